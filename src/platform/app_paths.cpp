@@ -1,0 +1,44 @@
+#include "platform/app_paths.hpp"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace ambrin {
+
+EnvLookup process_env() {
+  return [](const std::string& name) -> std::optional<std::string> {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+}
+
+Result<AppPaths> app_paths_from(const EnvLookup& env, std::filesystem::path executable_dir,
+                                std::string identifier) {
+  auto home = env("HOME");
+  if (!home || home->empty()) return err("HOME is not set");
+  AppPaths paths;
+  paths.home = *home;
+  // The XDG rules ignore relative paths.
+  auto xdg = [&](const char* name, const char* fallback) {
+    auto value = env(name);
+    if (value && !value->empty() && std::filesystem::path(*value).is_absolute()) {
+      return std::filesystem::path(*value);
+    }
+    return paths.home / fallback;
+  };
+  paths.local_data = xdg("XDG_DATA_HOME", ".local/share");
+  paths.roaming_data = xdg("XDG_CONFIG_HOME", ".config");
+  paths.executable_dir = std::move(executable_dir);
+  paths.identifier = std::move(identifier);
+  return paths;
+}
+
+Result<std::filesystem::path> executable_dir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return err("cannot resolve the executable: " + ec.message());
+  return exe.parent_path();
+}
+
+}  // namespace ambrin

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "util/result.hpp"
+
+namespace ambrin {
+
+// The folders the program reads and writes. Built once from the environment
+// at start, then passed to whoever needs a folder, so tests can point every
+// folder at a temporary one.
+struct AppPaths {
+  std::filesystem::path home;            // the user's home folder
+  std::filesystem::path local_data;      // $XDG_DATA_HOME (~/.local/share)
+  std::filesystem::path roaming_data;    // $XDG_CONFIG_HOME (~/.config)
+  std::filesystem::path executable_dir;  // the folder of the running executable
+  std::string identifier;                // the application identifier
+
+  // Per-user state: catalogue cache, gateway files, server packages.
+  std::filesystem::path app_data() const { return local_data / identifier; }
+  // Where the stores live.
+  std::filesystem::path roaming_app_data() const { return roaming_data / identifier; }
+  std::filesystem::path log_dir() const { return app_data() / "logs"; }
+  // The resource folder is the executable's folder; delivered files lie in its `resources`.
+  std::filesystem::path resource_dir() const { return executable_dir; }
+  std::filesystem::path resources() const { return executable_dir / "resources"; }
+};
+
+using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
+
+// The process environment as an EnvLookup.
+EnvLookup process_env();
+
+// Builds the folders from XDG variables and HOME (XDG defaults when unset or relative).
+Result<AppPaths> app_paths_from(const EnvLookup& env, std::filesystem::path executable_dir,
+                                std::string identifier);
+
+// The folder of the running executable (/proc/self/exe).
+Result<std::filesystem::path> executable_dir();
+
+}  // namespace ambrin
