@@ -39,8 +39,12 @@ void open_log_file(const std::filesystem::path& log_dir, const std::string& file
   shared_sinks()->add_sink(file);
 }
 
-void add_sink(spdlog::sink_ptr sink) { shared_sinks()->add_sink(std::move(sink)); }
+void add_sink(spdlog::sink_ptr sink) {
+  shared_sinks()->add_sink(std::move(sink));
+}
 
-void remove_sink(const spdlog::sink_ptr& sink) { shared_sinks()->remove_sink(sink); }
+void remove_sink(const spdlog::sink_ptr& sink) {
+  shared_sinks()->remove_sink(sink);
+}
 
 }  // namespace ambrin::log

@@ -48,8 +48,9 @@ TEST(Log, EveryTargetReachesAddedSinks) {
   testing::LogCapture capture;
   log::get("ambrin_client_lib::monitor")->warn("data changed");
   log::get("ambrin_client_lib::window")->debug("x");
-  EXPECT_EQ(capture.lines(), (std::vector<std::string>{"ambrin_client_lib::monitor|warning|data changed",
-                                                        "ambrin_client_lib::window|debug|x"}));
+  EXPECT_EQ(capture.lines(),
+            (std::vector<std::string>{"ambrin_client_lib::monitor|warning|data changed",
+                                      "ambrin_client_lib::window|debug|x"}));
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace ambrin::http {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct Request {
+  std::string method = "GET";
+  std::string url;
+  Headers headers;
+  std::string body;
+};
+
+struct Response {
+  long status = 0;
+  Headers headers;  // names in lower case, in the order received
+  std::string body;
+};
+
+// Sends one request and reads the whole body. Redirects are followed and no
+// time limit is set; an error is a transport failure, never an HTTP status.
+Result<Response> send(const Request& request);
+
+inline Result<Response> get(std::string url, Headers headers = {}) {
+  return send(Request{"GET", std::move(url), std::move(headers), {}});
+}
+
+}  // namespace ambrin::http
