@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "platform/background.hpp"
+#include "shell/ipc.hpp"
+
+namespace ambrin::monitor {
+
+// The gateway's status endpoint.
+inline constexpr char kGatewayServersUrl[] = "http://localhost:1598/servers";
+
+// Owned by the monitor task alone.
+struct MonitorState {
+  std::string url = kGatewayServersUrl;
+  shell::EmitAll emit;
+  // Empty until the first successful fetch, then the MD5 of the last body.
+  std::string last_digest;
+};
+
+// The pause before each fetch: 1 to 4 whole seconds.
+std::chrono::seconds monitor_poll_interval(const LoopTiming& timing);
+
+// One fetch: emits `servers-changed` when the body's digest differs from the last one.
+void poll_servers(MonitorState& state);
+
+// Pauses and fetches until `timing.sleep` answers false (never, in the program).
+void monitor_servers(MonitorState state, const LoopTiming& timing);
+
+// Starts `monitor_servers` through `spawn` and returns at once.
+void start_monitor(shell::EmitAll emit, const Spawn& spawn, LoopTiming timing,
+                   std::string url = kGatewayServersUrl);
+
+}  // namespace ambrin::monitor
