@@ -1,0 +1,26 @@
+import { Channel } from "./channel";
+import { invoke } from "./invoke";
+
+export interface IpcEvent<T> {
+  event: string;
+  id: number;
+  payload: T;
+}
+
+export type Unlisten = () => void;
+
+// Listens to an event emitted to this window; answers the function that stops listening.
+export async function listen<T>(event: string, handler: (event: IpcEvent<T>) => void): Promise<Unlisten> {
+  const channel = new Channel<IpcEvent<T>>(handler);
+  let eventId: number;
+  try {
+    eventId = await invoke<number>("plugin:event|listen", { event, target: { kind: "Any" }, handler: channel.id });
+  } catch (error) {
+    channel.close();
+    throw error;
+  }
+  return () => {
+    channel.close();
+    void invoke("plugin:event|unlisten", { event, eventId });
+  };
+}
