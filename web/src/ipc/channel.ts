@@ -1,15 +1,16 @@
-import { bridge, type ChannelFrame } from "./bridge";
+import { bridge, type AmbrinIpc, type ChannelFrame } from "./bridge";
 
 // A native-to-page message channel. Frames may arrive out of order; messages reach
 // the handler in index order and the receiver is released after the end marker.
 export class Channel<T> {
   readonly id: number;
+  readonly #ipc: AmbrinIpc = bridge();
   #next = 0;
   #held = new Map<number, T>();
   #endIndex: number | undefined;
 
   constructor(private readonly onMessage: (message: T) => void) {
-    this.id = bridge().channel((frame) => this.#receive(frame));
+    this.id = this.#ipc.channel((frame) => this.#receive(frame));
   }
 
   toJSON(): string {
@@ -33,6 +34,6 @@ export class Channel<T> {
 
   // Stops delivery; later frames are dropped by the bridge.
   close(): void {
-    bridge().closeChannel(this.id);
+    this.#ipc.closeChannel(this.id);
   }
 }

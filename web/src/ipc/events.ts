@@ -1,5 +1,5 @@
+import { bridge } from "./bridge";
 import { Channel } from "./channel";
-import { invoke } from "./invoke";
 
 export interface IpcEvent<T> {
   event: string;
@@ -11,16 +11,17 @@ export type Unlisten = () => void;
 
 // Listens to an event emitted to this window; answers the function that stops listening.
 export async function listen<T>(event: string, handler: (event: IpcEvent<T>) => void): Promise<Unlisten> {
+  const ipc = bridge();
   const channel = new Channel<IpcEvent<T>>(handler);
   let eventId: number;
   try {
-    eventId = await invoke<number>("plugin:event|listen", { event, target: { kind: "Any" }, handler: channel.id });
+    eventId = (await ipc.invoke("plugin:event|listen", { event, target: { kind: "Any" }, handler: channel.id })) as number;
   } catch (error) {
     channel.close();
     throw error;
   }
   return () => {
     channel.close();
-    void invoke("plugin:event|unlisten", { event, eventId });
+    ipc.invoke("plugin:event|unlisten", { event, eventId }).catch(console.error);
   };
 }
