@@ -52,6 +52,28 @@ void append_utf8(std::string& out, std::uint32_t code) {
   }
 }
 
+// Whether a number that does not fit a double is too small rather than too large.
+bool tiny(std::string_view lexeme) {
+  const auto e = lexeme.find_first_of("eE");
+  const std::string_view mantissa = lexeme.substr(0, e);
+  long long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = lexeme.substr(e + 1);
+    const bool minus = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+      digits.remove_prefix(1);
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), exponent).ec != std::errc())
+      return minus;  // an exponent of more than 18 digits decides alone
+    if (minus) exponent = -exponent;
+  }
+  const auto first = mantissa.find_first_of("123456789");
+  auto point = mantissa.find('.');
+  if (point == std::string_view::npos) point = mantissa.size();
+  const long long lead = first < point ? static_cast<long long>(point - first)
+                                       : -static_cast<long long>(first - point - 1);
+  return lead + exponent <= 0;
+}
+
 }  // namespace
 
 Error TextCursor::at(std::size_t index, std::string_view message) const {
@@ -174,10 +196,7 @@ Result<std::string> TextCursor::parse_string() {
   }
 }
 
-// Reads a number (after its '-', which the caller takes) the way it
-// would be held: an integer when it fits 64 bits, else floating point.
-Result<TextCursor::Number> TextCursor::parse_number(bool negative) {
-  const std::size_t start = index_;
+Result<void> TextCursor::scan_number() {
   if (index_ >= text_.size()) return error(kEofValue);
   const char first = text_[index_++];
   if (first == '0') {
@@ -187,25 +206,31 @@ Result<TextCursor::Number> TextCursor::parse_number(bool negative) {
   } else {
     return error(kInvalidNumber);
   }
-  bool integer = true;
   if (index_ < text_.size() && text_[index_] == '.') {
-    integer = false;
     ++index_;
     const std::size_t digits = index_;
     while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
     if (index_ == digits) return peek_error(index_ < text_.size() ? kInvalidNumber : kEofValue);
   }
   if (index_ < text_.size() && (text_[index_] == 'e' || text_[index_] == 'E')) {
-    integer = false;
     ++index_;
     if (index_ < text_.size() && (text_[index_] == '+' || text_[index_] == '-')) ++index_;
     if (index_ >= text_.size()) return error(kEofValue);
     if (!is_digit(text_[index_++])) return error(kInvalidNumber);
     while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
   }
-  const char* begin = text_.data() + start;
-  const char* end = text_.data() + index_;
-  if (integer) {
+  return {};
+}
+
+// Reads a number (after its '-', which the caller takes) the way it would be
+// held: an integer when it fits 64 bits, else floating point.
+Result<TextCursor::Number> TextCursor::parse_number(bool negative) {
+  const std::size_t start = index_;
+  if (auto scanned = scan_number(); !scanned) return Error{scanned.error()};
+  const std::string_view lexeme = text_.substr(start, index_ - start);
+  const char* begin = lexeme.data();
+  const char* end = begin + lexeme.size();
+  if (lexeme.find_first_of(".eE") == std::string_view::npos) {
     std::uint64_t magnitude = 0;
     if (std::from_chars(begin, end, magnitude).ec == std::errc()) {
       if (!negative) return Number{"integer `" + std::to_string(magnitude) + "`"};
@@ -216,8 +241,10 @@ Result<TextCursor::Number> TextCursor::parse_number(bool negative) {
     }
   }
   double value = 0;
-  std::from_chars(begin, end, value);
-  if (!std::isfinite(value)) return error(kNumberOutOfRange);
+  if (std::from_chars(begin, end, value).ec == std::errc::result_out_of_range) {
+    if (!tiny(lexeme)) return error(kNumberOutOfRange);
+    value = 0;
+  }
   return Number{describe_float(negative ? -value : value)};
 }
 
@@ -258,7 +285,7 @@ Result<void> TextCursor::skip_value() {
       default: {
         if (*peek != '-' && !is_digit(*peek)) return peek_error(kExpectedValue);
         if (*peek == '-') eat();
-        auto r = parse_number(*peek == '-');
+        auto r = scan_number();
         if (!r) return Error{r.error()};
       }
     }

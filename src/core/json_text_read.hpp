@@ -52,6 +52,7 @@ class TextCursor {
     std::string description;
   };
   Result<Number> parse_number(bool negative);
+  Result<void> scan_number();  // grammar only, for skipped values
   Result<void> skip_string();
   Result<void> parse_escape(std::string* out);
   Result<std::uint32_t> parse_hex4();
