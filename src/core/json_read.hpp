@@ -24,6 +24,10 @@
 // value or one of the fixed error texts below, for example
 // "invalid type: integer `5`, expected a string" or "missing field `id`".
 // The same rules read JSON text in json_text_read.hpp.
+//
+// The readers take the value by reference and never copy it: copying (or
+// comparing, or dumping) a deeply nested nlohmann::json value recurses, while
+// parsing and destroying one does not.
 
 #include <array>
 #include <cstdint>

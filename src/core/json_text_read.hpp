@@ -20,7 +20,7 @@
 
 namespace ambrin::json_read {
 
-// A position-keeping cursor over JSON text; the grammar pieces the record
+// A position-keeping cursor over JSON text; the grammar steps the record
 // reader needs, each failing with a positioned error text.
 class TextCursor {
  public:

@@ -53,7 +53,7 @@ TEST(Describe, ReplacesBytesThatAreNotUtf8) {
             "b\"");
 }
 
-// The pieces other readers share, such as command arguments.
+// Field readers that command-argument reading shares.
 TEST(Primitives, GiveTheLibraryTexts) {
   EXPECT_EQ(read<std::string>(json(5)).error(), "invalid type: integer `5`, expected a string");
   EXPECT_EQ(read<std::string>(json(nullptr)).error(), "invalid type: null, expected a string");
