@@ -111,7 +111,7 @@ std::string read_catalogue_cache(const AppPaths& paths) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return "{}";
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad() || !is_valid_utf8(text)) return "{}";
+  if (file.bad() || !utf8::is_valid(text)) return "{}";
   return text;
 }
 

@@ -30,7 +30,7 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
       {"\xff", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(utf8::is_valid(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
 }
 
 }  // namespace
