@@ -9,3 +9,6 @@ if [ -d web/dist ]; then
   echo "web/dist: bytes per build file"
   (cd web/dist && find . -type f -printf '%s\t/%P\n' | sort -k2) | awk -F'\t' '{ printf "  %10d  %s\n", $1, $2; total += $1 } END { printf "  %10d  total (%d files)\n", total, NR }'
 fi
+
+echo "write_gateway_config, 100 servers (goal <= 5 ms)"
+"$build_dir/bench/ambrin_bench" --benchmark_filter=BM_WriteGatewayConfig100Servers

@@ -1,0 +1,103 @@
+// write_gateway_config for 100 servers: 70 catalogue servers with settings
+// and 30 manually added ones, written to a temporary app-data folder.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "mcp/gateway_config.hpp"
+
+namespace ambrin::mcp {
+namespace {
+
+namespace fs = std::filesystem;
+
+GatewayRuntimes runtimes() {
+  return GatewayRuntimes{
+      "/opt/ambrin/node/bin:/opt/ambrin",
+      {{"node", "/opt/ambrin/node/bin/node"}, {"npx", "/opt/ambrin/node/bin/npx"}},
+      [](const std::string&, const fs::path& folder,
+         const std::string& package) -> std::optional<Result<LaunchCommand>> {
+        return Result<LaunchCommand>(
+            LaunchCommand{"/opt/ambrin/node/bin/node",
+                          {(folder / "node_modules" / package / "index.js").string()}});
+      }};
+}
+
+StoreEntries catalogue_servers(int count) {
+  StoreEntries entries;
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "server-" + std::to_string(i);
+    nlohmann::json properties = {
+        {"dir", {{"type", "array"}, {"name", "Folders"}, {"flag", "--dir"}, {"description", "d"}}},
+        {"port",
+         {{"type", "integer"},
+          {"name", "Port"},
+          {"flag", "--port"},
+          {"description", "d"},
+          {"default", 8000 + i}}},
+        {"verbose",
+         {{"type", "boolean"}, {"name", "Verbose"}, {"flag", "--verbose"}, {"description", "d"}}},
+        {"api_key",
+         {{"type", "string"}, {"name", "Key"}, {"flag", "API_KEY"}, {"description", "d"}}},
+    };
+    nlohmann::json record = {
+        {"enabled", true},
+        {"installed", true},
+        {"args", {{"dir", "/home/u/a\n/home/u/b"}, {"verbose", true}, {"api_key", "sk-" + id}}},
+        {"metadata",
+         {{"id", id},
+          {"name", "Server " + id},
+          {"type", "javascript"},
+          {"description", "A catalogue server used for measuring."},
+          {"package", "@bench/" + id},
+          {"url", "https://example.org/" + id},
+          {"properties", properties},
+          {"envs", {"api_key"}},
+          {"required", {"api_key"}}}},
+    };
+    entries.emplace_back(id, std::move(record));
+  }
+  return entries;
+}
+
+StoreEntries manual_servers(int count) {
+  StoreEntries entries;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "manual-" + std::to_string(i);
+    nlohmann::json configure =
+        i % 2 == 0 ? nlohmann::json{{"command", "npx"},
+                                    {"args", {"-y", "@bench/" + name}},
+                                    {"env", {{"TOKEN", "t-" + name}}}}
+                   : nlohmann::json{{"url", "https://example.org/" + name + "/sse"},
+                                    {"headers", {{"Authorization", "Bearer " + name}}}};
+    entries.emplace_back(
+        name, nlohmann::json{{"name", name}, {"enabled", true}, {"configure", configure}});
+  }
+  return entries;
+}
+
+void BM_WriteGatewayConfig100Servers(benchmark::State& state) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("ambrin-bench-" + std::to_string(std::random_device{}()));
+  AppPaths paths;
+  paths.local_data = folder;
+  paths.identifier = "bench";
+  // The stores' contents are copied out by the caller before the write.
+  const std::optional<StoreEntries> servers = catalogue_servers(70);
+  const std::optional<StoreEntries> mcp = manual_servers(30);
+  const auto lookup = runtimes();
+  for (auto _ : state) {
+    auto written = write_gateway_config(paths, servers, mcp, lookup);
+    if (!written) {
+      state.SkipWithError(written.error().c_str());
+      break;
+    }
+  }
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_WriteGatewayConfig100Servers)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ambrin::mcp

@@ -1,0 +1,119 @@
+#include "mcp/gateway_config.hpp"
+
+#include "mcp/external.hpp"
+#include "mcp/folder_name.hpp"
+#include "platform/file_write.hpp"
+#include "platform/log.hpp"
+
+namespace ambrin::mcp {
+namespace {
+
+std::shared_ptr<spdlog::logger> logger() {
+  return log::get("ambrin_client_lib::mcp::gateway");
+}
+
+// Cuts at every line feed, keeping empty pieces ("a\n" gives "a" and "").
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> pieces;
+  std::string::size_type start = 0;
+  for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    pieces.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+Result<ProxyStdioServer> catalogue_entry(const McpServer& server, const GatewayRuntimes& runtimes,
+                                         const std::filesystem::path& package_cache) {
+  const auto& meta = server.metadata;
+  if (!is_single_folder_name(meta.id)) {
+    return err("catalogue id \"" + meta.id + "\" cannot name a package folder");
+  }
+  auto launch = runtimes.launch(meta.type, package_cache / meta.id, meta.package);
+  if (!launch) return err("no runtime serves the type \"" + meta.type + "\"");
+  if (!*launch) return err(launch->error());
+  auto settings = setting_outputs(server);
+  auto args = std::move((*launch)->args);
+  args.insert(args.end(), settings.args.begin(), settings.args.end());
+  return ProxyStdioServer{meta.id, std::move((*launch)->program), meta.package, std::move(args),
+                          std::move(settings.env)};
+}
+
+}  // namespace
+
+std::filesystem::path gateway_config_path(const AppPaths& paths) {
+  return paths.app_data() / "mcp-proxy" / "config.json";
+}
+
+std::filesystem::path package_cache_dir(const AppPaths& paths) {
+  return paths.app_data() / ".cache";
+}
+
+SettingOutputs setting_outputs(const McpServer& server) {
+  const auto& meta = server.metadata;
+  std::map<std::string, std::string> values;
+  for (const auto& [name, property] : meta.properties) {
+    if (property.default_value) values[name] = to_text(*property.default_value);
+  }
+  for (const auto& [name, value] : server.args) values[name] = to_text(value);
+
+  SettingOutputs outputs;
+  for (const auto& [name, value] : values) {
+    auto property = meta.properties.find(name);
+    if (property == meta.properties.end()) continue;
+    const auto& flag = property->second.flag;
+    if (meta.envs.contains(name)) {
+      outputs.env[flag.value_or(name)] = value;
+      continue;
+    }
+    if (flag) outputs.args.push_back(*flag);
+    if (property->second.type == "array") {
+      for (auto& piece : split_lines(value)) outputs.args.push_back(std::move(piece));
+    } else {
+      outputs.args.push_back(value);
+    }
+  }
+  return outputs;
+}
+
+ProxyConfig build_gateway_config(const std::optional<StoreEntries>& servers_store,
+                                 const std::optional<StoreEntries>& mcp_store,
+                                 const GatewayRuntimes& runtimes,
+                                 const std::filesystem::path& package_cache) {
+  const std::map<std::string, std::string> extra_env{
+      {"GATEWAY_ADDITIONAL_PATH", runtimes.additional_path}};
+  ProxyConfig config{read_external_servers(mcp_store, runtimes.commands, extra_env)};
+  if (!servers_store) return config;
+  for (const auto& [key, value] : *servers_store) {
+    auto server = json_read::read<McpServer>(value);
+    if (!server) {
+      logger()->info("Error parsing value for key {}: {}", key, server.error());
+      continue;
+    }
+    if (!server->enabled) continue;
+    auto entry = catalogue_entry(*server, runtimes, package_cache);
+    if (!entry) {
+      logger()->error("Leaving out server {}: {}", key, entry.error());
+      continue;
+    }
+    config.servers.push_back(std::move(*entry));
+  }
+  return config;
+}
+
+Result<std::filesystem::path> write_gateway_config(const AppPaths& paths,
+                                                   const std::optional<StoreEntries>& servers_store,
+                                                   const std::optional<StoreEntries>& mcp_store,
+                                                   const GatewayRuntimes& runtimes) {
+  auto text = to_config_text(
+      build_gateway_config(servers_store, mcp_store, runtimes, package_cache_dir(paths)));
+  auto path = gateway_config_path(paths);
+  std::error_code ignored;  // a folder that cannot be made shows in the write's error
+  std::filesystem::create_directories(path.parent_path(), ignored);
+  auto written = write_file_atomically(path, text);
+  if (!written) return err(written.error());
+  return path;
+}
+
+}  // namespace ambrin::mcp

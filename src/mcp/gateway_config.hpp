@@ -1,0 +1,67 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/records.hpp"
+#include "mcp/proxy_config.hpp"
+#include "mcp/store_entries.hpp"
+#include "platform/app_paths.hpp"
+#include "util/result.hpp"
+
+namespace ambrin::mcp {
+
+// app-data/mcp-proxy/config.json
+std::filesystem::path gateway_config_path(const AppPaths& paths);
+// app-data/.cache: one folder per installed catalogue server.
+std::filesystem::path package_cache_dir(const AppPaths& paths);
+
+// A program and its arguments, as a runtime builds them to launch a package.
+struct LaunchCommand {
+  std::string program;
+  std::vector<std::string> args;
+};
+
+// What the configuration needs of the delivered runtimes.
+struct GatewayRuntimes {
+  // The runtime folders joined as a path list (GATEWAY_ADDITIONAL_PATH).
+  std::string additional_path;
+  // Command name ("node", "npm", "npx", "uv", "uvx") to the runtime's program.
+  std::map<std::string, std::string> commands;
+  // The launch command of a package of a catalogue type, given its folder and
+  // name; nullopt when no runtime serves the type.
+  std::function<std::optional<Result<LaunchCommand>>(const std::string& type,
+                                                     const std::filesystem::path& package_dir,
+                                                     const std::string& package)>
+      launch;
+};
+
+// The arguments and environment that a server's settings give, defaults
+// replaced by its `args`; values of "array" properties split at line feeds.
+struct SettingOutputs {
+  std::vector<std::string> args;
+  std::map<std::string, std::string> env;
+};
+SettingOutputs setting_outputs(const McpServer& server);
+
+// The gateway document for the two stores' contents (nullopt: store not open):
+// manually added servers first, then the enabled catalogue servers. Entries that
+// cannot be read or launched are logged and left out.
+ProxyConfig build_gateway_config(const std::optional<StoreEntries>& servers_store,
+                                 const std::optional<StoreEntries>& mcp_store,
+                                 const GatewayRuntimes& runtimes,
+                                 const std::filesystem::path& package_cache);
+
+// Builds the document and replaces `gateway_config_path` with it, readable by the
+// user alone (it holds the servers' keys). Answers the path.
+Result<std::filesystem::path> write_gateway_config(const AppPaths& paths,
+                                                   const std::optional<StoreEntries>& servers_store,
+                                                   const std::optional<StoreEntries>& mcp_store,
+                                                   const GatewayRuntimes& runtimes);
+
+}  // namespace ambrin::mcp

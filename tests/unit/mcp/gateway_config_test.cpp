@@ -1,0 +1,308 @@
+#include "mcp/gateway_config.hpp"
+
+#include <gtest/gtest.h>
+
+#include "mcp/folder_name.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_folder.hpp"
+
+namespace ambrin::mcp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runtimes as the gateway sees them: Node.js packages start with their entry
+// script, Python packages with their virtual environment's program.
+GatewayRuntimes test_runtimes() {
+  return GatewayRuntimes{
+      "/opt/ambrin/node/bin:/opt/ambrin",
+      {{"node", "/opt/ambrin/node/bin/node"},
+       {"npm", "/opt/ambrin/node/bin/npm"},
+       {"npx", "/opt/ambrin/node/bin/npx"},
+       {"uv", "/opt/ambrin/uv"},
+       {"uvx", "/opt/ambrin/uvx"}},
+      [](const std::string& type, const fs::path& folder,
+         const std::string& package) -> std::optional<Result<LaunchCommand>> {
+        if (type == "javascript") {
+          if (package == "broken-pkg")
+            return Result<LaunchCommand>(err("package.json: no such file"));
+          return Result<LaunchCommand>(
+              LaunchCommand{"/opt/ambrin/node/bin/node",
+                            {(folder / "node_modules" / package / "dist" / "index.js").string()}});
+        }
+        if (type == "python") {
+          return Result<LaunchCommand>(
+              LaunchCommand{(folder / ".venv" / "bin" / package).string(), {}});
+        }
+        return std::nullopt;
+      }};
+}
+
+std::optional<StoreEntries> store(const char* json) {
+  if (json == nullptr) return std::nullopt;
+  StoreEntries entries;
+  const auto document = nlohmann::json::parse(json);
+  for (const auto& [key, value] : document.items()) entries.emplace_back(key, value);
+  return entries;
+}
+
+std::string config_text(const char* servers, const char* mcp) {
+  return to_config_text(
+      build_gateway_config(store(servers), store(mcp), test_runtimes(), "/data/.cache"));
+}
+
+// A catalogue record with the given pieces spliced in.
+std::string catalogue(const std::string& id, const std::string& type, bool enabled,
+                      const std::string& args = "{}", const std::string& properties = "{}",
+                      const std::string& envs = "[]") {
+  return R"({"enabled":)" + std::string(enabled ? "true" : "false") +
+         R"(,"installed":true,"autoUpdate":true,"args":)" + args + R"(,"metadata":{"id":")" + id +
+         R"(","name":"N","type":")" + type + R"(","description":"d","package":")" + id +
+         R"(-pkg","url":"u","properties":)" + properties + R"(,"envs":)" + envs + "}}";
+}
+
+TEST(GatewayConfig, LaysOutTheFileExactly) {
+  struct Case {
+    const char* name;
+    std::string servers;  // empty: store not open
+    std::string mcp;
+    std::string text;
+  } cases[] = {
+      {"no stores open", "", "", "{\n  \"servers\": []\n}"},
+      {"nothing enabled", "{\"memory\":" + catalogue("memory", "javascript", false) + "}",
+       R"({"files":{"name":"files","enabled":false,"configure":{"command":"npx","args":[]}}})",
+       "{\n  \"servers\": []\n}"},
+      {"one entry of each form, manual servers first",
+       "{\"memory\":" + catalogue("memory", "javascript", true) + "}",
+       R"({"remote":{"name":"remote","enabled":true,"configure":{"url":"https://mcp.example/sse"}}})",
+       R"({
+  "servers": [
+    {
+      "id": "remote",
+      "url": "https://mcp.example/sse"
+    },
+    {
+      "id": "memory",
+      "command": "/opt/ambrin/node/bin/node",
+      "package": "memory-pkg",
+      "args": [
+        "/data/.cache/memory/node_modules/memory-pkg/dist/index.js"
+      ]
+    }
+  ]
+})"},
+      {"manual stdio servers: runtime commands resolved, additional path set over env", "",
+       R"({
+         "key-not-used": {"name":"files","enabled":true,
+                          "configure":{"command":"npx",
+                                       "args":["-y","@scope/fs","/tmp/a \"b\"","\t\u0001é/"]}},
+         "py": {"name":"py","enabled":true,
+                "configure":{"command":"python","args":[],
+                             "env":{"GATEWAY_ADDITIONAL_PATH":"mine","API_KEY":"k\\1"}}},
+         "hdr": {"name":"hdr","enabled":true,
+                 "configure":{"url":"http://127.0.0.1:9/sse","headers":{"Authorization":"Bearer t"}}}
+       })",
+       R"({
+  "servers": [
+    {
+      "id": "hdr",
+      "url": "http://127.0.0.1:9/sse",
+      "headers": {
+        "Authorization": "Bearer t"
+      }
+    },
+    {
+      "id": "files",
+      "command": "/opt/ambrin/node/bin/npx",
+      "package": "files",
+      "args": [
+        "-y",
+        "@scope/fs",
+        "/tmp/a \"b\"",
+        "\t\u0001é/"
+      ],
+      "env": {
+        "GATEWAY_ADDITIONAL_PATH": "/opt/ambrin/node/bin:/opt/ambrin"
+      }
+    },
+    {
+      "id": "py",
+      "command": "python",
+      "package": "py",
+      "args": [],
+      "env": {
+        "API_KEY": "k\\1",
+        "GATEWAY_ADDITIONAL_PATH": "/opt/ambrin/node/bin:/opt/ambrin"
+      }
+    }
+  ]
+})"},
+      {"python catalogue server without settings has no env",
+       "{\"time\":" + catalogue("time", "python", true) + "}", "",
+       R"({
+  "servers": [
+    {
+      "id": "time",
+      "command": "/data/.cache/time/.venv/bin/time-pkg",
+      "package": "time-pkg",
+      "args": []
+    }
+  ]
+})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(config_text(c.servers.empty() ? nullptr : c.servers.c_str(),
+                          c.mcp.empty() ? nullptr : c.mcp.c_str()),
+              c.text)
+        << c.name;
+  }
+}
+
+TEST(GatewayConfig, TurnsSettingsIntoArgumentsAndEnvironment) {
+  const std::string properties = R"({
+    "dir":     {"type":"array","name":"Folders","flag":"--dir","description":"d"},
+    "tail":    {"type":"array","name":"Tail","flag":"--tail","description":"d"},
+    "plain":   {"type":"string","name":"Plain","description":"d"},
+    "lines":   {"type":"string","name":"Lines","flag":"--lines","description":"d"},
+    "verbose": {"type":"boolean","name":"Verbose","flag":"--verbose","description":"d"},
+    "port":    {"type":"integer","name":"Port","flag":"--port","description":"d","default":-8123},
+    "mode":    {"type":"string","name":"Mode","flag":"--mode","description":"d","default":"fast"},
+    "unset":   {"type":"string","name":"Unset","flag":"--unset","description":"d"},
+    "api_key": {"type":"string","name":"Key","flag":"API_KEY","description":"d"},
+    "token":   {"type":"array","name":"Token","description":"d","default":"x\ny"}
+  })";
+  const std::string args = R"({
+    "dir":"a\nb", "tail":"a\n", "plain":"p", "lines":"1\n2", "verbose":true,
+    "mode":"slow", "api_key":"sk-1", "stray":"never written"
+  })";
+  auto text = config_text(
+      ("{\"fs\":" +
+       catalogue("fs", "javascript", true, args, properties, R"(["api_key","token"])") + "}")
+          .c_str(),
+      nullptr);
+  // Each setting is one group (sorted here by the map; the gateway does not rely on the
+  // order of groups): flag, then the value or an array value's pieces.
+  EXPECT_EQ(text, R"({
+  "servers": [
+    {
+      "id": "fs",
+      "command": "/opt/ambrin/node/bin/node",
+      "package": "fs-pkg",
+      "args": [
+        "/data/.cache/fs/node_modules/fs-pkg/dist/index.js",
+        "--dir",
+        "a",
+        "b",
+        "--lines",
+        "1\n2",
+        "--mode",
+        "slow",
+        "p",
+        "--port",
+        "-8123",
+        "--tail",
+        "a",
+        "",
+        "--verbose",
+        "true"
+      ],
+      "env": {
+        "API_KEY": "sk-1",
+        "token": "x\ny"
+      }
+    }
+  ]
+})");
+}
+
+TEST(GatewayConfig, LogsAndLeavesOutEntriesItCannotUse) {
+  testing::LogCapture capture;
+  const std::string servers =
+      "{\"aa-no-metadata\":{\"enabled\":true,\"installed\":true,\"args\":{}}," +
+      std::string("\"bad-arg\":") + catalogue("bad-arg", "javascript", true, R"({"x":1.5})") + "," +
+      "\"dots\":" + catalogue("..", "javascript", true) + "," +
+      "\"slash\":" + catalogue("a/b", "javascript", true) + "," +
+      "\"ruby\":" + catalogue("ruby", "ruby", true) + "," +
+      "\"broken\":" + catalogue("broken", "javascript", true) + "," +
+      "\"zz-good\":" + catalogue("good", "python", true) + "}";
+  const char* mcp =
+      R"({"m1":{"name":"m1","enabled":true,"configure":{"command":"npx"}},
+          "m2":{"name":"m2","enabled":true,"configure":{"url":"http://127.0.0.1:9/sse"}}})";
+  auto config = build_gateway_config(store(servers.c_str()), store(mcp), test_runtimes(), "/c");
+
+  ASSERT_EQ(config.servers.size(), 2u);
+  EXPECT_EQ(std::get<ProxySseServer>(config.servers[0]).id, "m2");
+  EXPECT_EQ(std::get<ProxyStdioServer>(config.servers[1]).id, "good");
+  EXPECT_EQ(
+      capture.lines(),
+      (std::vector<std::string>{
+          "ambrin_client_lib::mcp::external|info|Error parsing value for key m1: data did not "
+          "match "
+          "any variant of untagged enum McpConnectTransport",
+          "ambrin_client_lib::mcp::gateway|info|Error parsing value for key aa-no-metadata: "
+          "missing "
+          "field `metadata`",
+          "ambrin_client_lib::mcp::gateway|info|Error parsing value for key bad-arg: data did not "
+          "match any variant of untagged enum ArgumentValue",
+          "ambrin_client_lib::mcp::gateway|error|Leaving out server broken: package.json: no such "
+          "file",
+          "ambrin_client_lib::mcp::gateway|error|Leaving out server dots: catalogue id \"..\" "
+          "cannot "
+          "name a package folder",
+          "ambrin_client_lib::mcp::gateway|error|Leaving out server ruby: no runtime serves the "
+          "type "
+          "\"ruby\"",
+          "ambrin_client_lib::mcp::gateway|error|Leaving out server slash: catalogue id \"a/b\" "
+          "cannot name a package folder",
+      }));
+}
+
+TEST(GatewayConfig, IllFormedUtf8InAProgramPathBecomesAReplacementCharacter) {
+  ProxyConfig config{{ProxyStdioServer{"s", "/opt/\xff/node", "s", {}, {}}}};
+  EXPECT_NE(to_config_text(config).find("\"command\": \"/opt/\xef\xbf\xbd/node\""),
+            std::string::npos);
+}
+
+TEST(GatewayConfig, FolderNamesAreSingleNonSpecialPieces) {
+  for (const char* good : {"memory", "a.b", "...", "@x", "server-time_2"}) {
+    EXPECT_TRUE(is_single_folder_name(good)) << good;
+  }
+  for (const std::string& bad :
+       std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "c:", std::string("a\0b", 3)}) {
+    EXPECT_FALSE(is_single_folder_name(bad)) << bad;
+  }
+}
+
+TEST(GatewayConfig, WritesTheFileForTheUserAloneAndAnswersItsPath) {
+  testing::TempFolder temp;
+  AppPaths paths;
+  paths.local_data = temp.path();
+  paths.identifier = "app.test";
+  const auto mcp = store(
+      R"({"s":{"name":"s","enabled":true,"configure":{"url":"u","headers":{"X-Key":"secret"}}}})");
+
+  auto written = write_gateway_config(paths, std::nullopt, mcp, test_runtimes());
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_EQ(*written, temp.path() / "app.test" / "mcp-proxy" / "config.json");
+  EXPECT_EQ(testing::read_bytes(*written),
+            to_config_text(build_gateway_config(std::nullopt, mcp, test_runtimes(), "/unused")));
+  EXPECT_EQ(fs::status(*written).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  // A later write replaces the file whole.
+  ASSERT_TRUE(write_gateway_config(paths, std::nullopt, std::nullopt, test_runtimes()).ok());
+  EXPECT_EQ(testing::read_bytes(*written), "{\n  \"servers\": []\n}");
+}
+
+TEST(GatewayConfig, UnwritableFileIsAnError) {
+  testing::TempFolder temp;
+  AppPaths paths;
+  paths.local_data = temp.path();
+  paths.identifier = "app.test";
+  testing::write_bytes(temp.path() / "app.test", "a file where the app-data folder should be");
+  auto written = write_gateway_config(paths, std::nullopt, std::nullopt, test_runtimes());
+  ASSERT_FALSE(written.ok());
+  EXPECT_NE(written.error().find("config.json"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ambrin::mcp
