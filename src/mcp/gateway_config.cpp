@@ -1,7 +1,6 @@
 #include "mcp/gateway_config.hpp"
 
 #include "mcp/external.hpp"
-#include "mcp/folder_name.hpp"
 #include "platform/file_write.hpp"
 #include "platform/log.hpp"
 
@@ -10,6 +9,12 @@ namespace {
 
 std::shared_ptr<spdlog::logger> logger() {
   return log::get("ambrin_client_lib::mcp::gateway");
+}
+
+// Whether a catalogue id names exactly one folder inside the package cache.
+bool is_single_folder_name(std::string_view id) {
+  if (id.empty() || id == "." || id == "..") return false;
+  return id.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
 // Cuts at every line feed, keeping empty pieces ("a\n" gives "a" and "").
@@ -41,14 +46,6 @@ Result<ProxyStdioServer> catalogue_entry(const McpServer& server, const GatewayR
 }
 
 }  // namespace
-
-std::filesystem::path gateway_config_path(const AppPaths& paths) {
-  return paths.app_data() / "mcp-proxy" / "config.json";
-}
-
-std::filesystem::path package_cache_dir(const AppPaths& paths) {
-  return paths.app_data() / ".cache";
-}
 
 SettingOutputs setting_outputs(const McpServer& server) {
   const auto& meta = server.metadata;

@@ -9,17 +9,13 @@
 #include <vector>
 
 #include "core/records.hpp"
+#include "mcp/gateway_paths.hpp"
 #include "mcp/proxy_config.hpp"
 #include "mcp/store_entries.hpp"
 #include "platform/app_paths.hpp"
 #include "util/result.hpp"
 
 namespace ambrin::mcp {
-
-// app-data/mcp-proxy/config.json
-std::filesystem::path gateway_config_path(const AppPaths& paths);
-// app-data/.cache: one folder per installed catalogue server.
-std::filesystem::path package_cache_dir(const AppPaths& paths);
 
 // A program and its arguments, as a runtime builds them to launch a package.
 struct LaunchCommand {

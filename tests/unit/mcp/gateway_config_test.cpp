@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "mcp/folder_name.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_folder.hpp"
 
@@ -222,6 +221,8 @@ TEST(GatewayConfig, LogsAndLeavesOutEntriesItCannotUse) {
       std::string("\"bad-arg\":") + catalogue("bad-arg", "javascript", true, R"({"x":1.5})") + "," +
       "\"dots\":" + catalogue("..", "javascript", true) + "," +
       "\"slash\":" + catalogue("a/b", "javascript", true) + "," +
+      "\"tail-backslash\":" + catalogue("a\\\\b", "javascript", true) + "," +
+      "\"tail-colon\":" + catalogue("c:", "javascript", true) + "," +
       "\"ruby\":" + catalogue("ruby", "ruby", true) + "," +
       "\"broken\":" + catalogue("broken", "javascript", true) + "," +
       "\"zz-good\":" + catalogue("good", "python", true) + "}";
@@ -254,6 +255,10 @@ TEST(GatewayConfig, LogsAndLeavesOutEntriesItCannotUse) {
           "\"ruby\"",
           "ambrin_client_lib::mcp::gateway|error|Leaving out server slash: catalogue id \"a/b\" "
           "cannot name a package folder",
+          "ambrin_client_lib::mcp::gateway|error|Leaving out server tail-backslash: catalogue id "
+          "\"a\\b\" cannot name a package folder",
+          "ambrin_client_lib::mcp::gateway|error|Leaving out server tail-colon: catalogue id "
+          "\"c:\" cannot name a package folder",
       }));
 }
 
@@ -261,16 +266,6 @@ TEST(GatewayConfig, IllFormedUtf8InAProgramPathBecomesAReplacementCharacter) {
   ProxyConfig config{{ProxyStdioServer{"s", "/opt/\xff/node", "s", {}, {}}}};
   EXPECT_NE(to_config_text(config).find("\"command\": \"/opt/\xef\xbf\xbd/node\""),
             std::string::npos);
-}
-
-TEST(GatewayConfig, FolderNamesAreSingleNonSpecialPieces) {
-  for (const char* good : {"memory", "a.b", "...", "@x", "server-time_2"}) {
-    EXPECT_TRUE(is_single_folder_name(good)) << good;
-  }
-  for (const std::string& bad :
-       std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "c:", std::string("a\0b", 3)}) {
-    EXPECT_FALSE(is_single_folder_name(bad)) << bad;
-  }
 }
 
 TEST(GatewayConfig, WritesTheFileForTheUserAloneAndAnswersItsPath) {
