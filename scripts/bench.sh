@@ -11,4 +11,4 @@ if [ -d web/dist ]; then
 fi
 
 echo "write_gateway_config, 100 servers (goal <= 5 ms)"
-"$build_dir/bench/ambrin_bench" --benchmark_filter=BM_WriteGatewayConfig100Servers
+"$build_dir/bench/ambrin_config_bench" --benchmark_filter=BM_WriteGatewayConfig100Servers
