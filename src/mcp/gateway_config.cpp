@@ -107,7 +107,9 @@ Result<std::filesystem::path> write_gateway_config(const AppPaths& paths,
       build_gateway_config(servers_store, mcp_store, runtimes, package_cache_dir(paths)));
   auto path = gateway_config_path(paths);
   std::error_code ignored;  // a folder that cannot be made shows in the write's error
-  std::filesystem::create_directories(path.parent_path(), ignored);
+  if (!std::filesystem::exists(path, ignored)) {
+    std::filesystem::create_directories(path.parent_path(), ignored);
+  }
   auto written = write_file_atomically(path, text);
   if (!written) return err(written.error());
   return path;
