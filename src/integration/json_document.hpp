@@ -16,7 +16,6 @@ namespace ambrin::integration {
 // beyond 64 bits comes back unchanged when a user's file is rewritten.
 struct JsonNumber {
   std::string text;
-  bool operator==(const JsonNumber&) const = default;
 };
 
 struct JsonValue;
@@ -30,8 +29,6 @@ struct JsonValue {
 
   bool is_null() const { return std::holds_alternative<std::nullptr_t>(data); }
   JsonObject* object() { return std::get_if<JsonObject>(&data); }
-  const JsonObject* object() const { return std::get_if<JsonObject>(&data); }
-  bool operator==(const JsonValue&) const = default;
 };
 
 // Parses one JSON value (whitespace around it allowed, nothing else). The
