@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "integration/transport_stopgap.hpp"
+#include "core/records.hpp"
 #include "platform/app_paths.hpp"
 #include "util/result.hpp"
 

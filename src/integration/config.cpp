@@ -6,6 +6,7 @@
 #include "integration/file_io.hpp"
 #include "integration/json_document.hpp"
 #include "integration/text_forms.hpp"
+#include "util/utf8.hpp"
 
 namespace ambrin::integration {
 namespace {
@@ -22,7 +23,7 @@ std::string describe(const fs::path& path) {
 Result<JsonValue> read_document(const fs::path& path) {
   auto text = read_file(path);
   if (!text) return err("Failed to read config file " + describe(path) + ": " + text.error());
-  if (!is_valid_utf8(*text)) {
+  if (!utf8::is_valid(*text)) {
     return err("Failed to read config file " + describe(path) +
                ": stream did not contain valid UTF-8");
   }

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "integration/transport_stopgap.hpp"
+#include "core/records.hpp"
 #include "util/result.hpp"
 
 namespace ambrin::integration {

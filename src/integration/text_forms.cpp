@@ -39,15 +39,6 @@ int sequence_at(std::string_view bytes, std::size_t pos) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    const int length = sequence_at(bytes, pos);
-    if (length < 0) return false;
-    pos += static_cast<std::size_t>(length);
-  }
-  return true;
-}
-
 std::string utf8_lossy(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());

@@ -5,10 +5,6 @@
 
 namespace ambrin::integration {
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
-// code points beyond U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
 // The bytes as UTF-8 text, each maximal ill-formed subsequence replaced by
 // U+FFFD: paths on Linux are bytes, but what we write for others is text.
 std::string utf8_lossy(std::string_view bytes);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "integration/transport_stopgap.hpp"
+#include "core/records.hpp"
 #include "platform/app_paths.hpp"
 #include "util/result.hpp"
 

@@ -76,27 +76,21 @@ TEST(JsonDocument, ConvertsFromTheLibraryModel) {
             "  \"n\": 1.5\n}");
 }
 
-TEST(TextForms, Utf8CheckAndLossyConversion) {
+TEST(TextForms, LossyUtf8AndDebugForm) {
   struct Case {
     std::string bytes;
-    bool valid;
     std::string lossy;
   } cases[] = {
-      {"plain/path", true, "plain/path"},
-      {"Zo\xC3\xAB \xF0\x9F\x9A\x80", true, "Zo\xC3\xAB \xF0\x9F\x9A\x80"},
-      {"a\xFF"
-       "b",
-       false,
-       "a\xEF\xBF\xBD"
-       "b"},
-      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong "/"
-      {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"\xF0\x9F\x9A", false, "\xEF\xBF\xBD"},                          // cut-off sequence
-      {"\xE6\x97x", false, "\xEF\xBF\xBDx"},
-      {"\xF4\x90\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"plain/path", "plain/path"},
+      {"Zo\xC3\xAB \xF0\x9F\x9A\x80", "Zo\xC3\xAB \xF0\x9F\x9A\x80"},
+      {std::string("a\xFF") + "b", std::string("a\xEF\xBF\xBD") + "b"},
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong "/"
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+      {"\xF0\x9F\x9A", "\xEF\xBF\xBD"},                          // cut-off sequence
+      {"\xE6\x97x", "\xEF\xBF\xBDx"},
+      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
     EXPECT_EQ(utf8_lossy(c.bytes), c.lossy) << c.bytes;
   }
   EXPECT_EQ(debug_quoted(R"(C:\a "b")"), R"("C:\\a \"b\"")");
