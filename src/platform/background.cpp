@@ -26,8 +26,4 @@ LoopTiming system_timing() {
   };
 }
 
-void spawn_detached_thread(std::function<void()> task) {
-  std::thread(std::move(task)).detach();
-}
-
 }  // namespace ambrin

@@ -19,9 +19,7 @@ struct LoopTiming {
 // The system clock, a real pause and a seeded pseudo-random generator.
 LoopTiming system_timing();
 
-// Starts a task that nobody waits for (the task runtime's spawn, or a detached thread).
+// Starts a task that nobody waits for (the task runtime's spawn).
 using Spawn = std::function<void(std::function<void()>)>;
-
-void spawn_detached_thread(std::function<void()> task);
 
 }  // namespace ambrin
