@@ -1,0 +1,181 @@
+#include "shell/gtk/gtk_app.hpp"
+
+#include <gtk/gtk.h>
+
+#include "platform/log.hpp"
+#include "shell/embedded_scripts.hpp"
+#include "shell/gtk/gtk_window.hpp"
+#include "shell/origin.hpp"
+#include "shell/page_channel.hpp"
+#include "shell/page_scripts.hpp"
+
+namespace ambrin::shell::gtk {
+namespace {
+
+auto logger() {
+  static auto l = log::get("ambrin_client_lib::shell");
+  return l;
+}
+
+}  // namespace
+
+GtkApp::GtkApp(context::AppContext context, AppPaths paths, GtkAppOptions options)
+    : context_(std::move(context)),
+      paths_(std::move(paths)),
+      options_(options),
+      main_thread_(std::this_thread::get_id()),
+      bridge_(facilities_, refuse_all, nullptr),
+      page_scripts_{std::string(embedded::ipc_script())} {
+  web_context_ = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(web_context_, std::string(kLocalScheme).c_str(),
+                                         &GtkApp::on_uri_scheme, this, nullptr);
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(web_context_, TRUE);
+    g_signal_connect(web_context_, "automation-started", G_CALLBACK(&GtkApp::on_automation_started),
+                     this);
+  }
+}
+
+GtkApp::~GtkApp() {
+  g_signal_handlers_disconnect_by_data(web_context_, this);
+  g_object_unref(web_context_);
+}
+
+void GtkApp::on_uri_scheme(WebKitURISchemeRequest* request, gpointer self) {
+  auto& app = *static_cast<GtkApp*>(self);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (origin_of(uri ? uri : "") != kLocalOrigin) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto response = context::serve_asset(app.context_.assets, path ? path : "/");
+  auto* body = new std::string(std::move(response.body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* answer =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(answer, 200, nullptr);
+  webkit_uri_scheme_response_set_content_type(answer, response.content_type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, answer);
+  g_object_unref(answer);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void GtkApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                   gpointer self) {
+  auto& app = *static_cast<GtkApp*>(self);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, app.context_.product_name.c_str());
+  const auto& v = app.context_.version;
+  webkit_application_info_set_version(info, v.major, v.minor, v.patch);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view",
+                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
+                     return static_cast<GtkApp*>(self)->main_view();
+                   }),
+                   self);
+}
+
+WebKitWebView* GtkApp::main_view() const {
+  auto it = windows_.find("main");
+  return it == windows_.end() ? nullptr : it->second->web_view();
+}
+
+Result<void> GtkApp::create_declared_windows() {
+  for (const auto& config : context_.windows) {
+    if (!config.create) continue;
+    if (auto created = create_window(config); !created) return Error{created.error()};
+  }
+  return {};
+}
+
+void GtkApp::run_loop() {
+  if (windows_.empty()) return;
+  gtk_main();
+}
+
+void GtkApp::dispatch(std::function<void()> work) {
+  auto* job = new std::function<void()>(std::move(work));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+PageSink GtkApp::sink_for(const std::string& label) {
+  std::weak_ptr<GtkWebWindow> target;
+  if (auto it = windows_.find(label); it != windows_.end()) target = it->second;
+  return [this, target](std::string script) {
+    dispatch([target, script = std::move(script)] {
+      if (auto window = target.lock(); window && window->alive()) window->eval(script);
+    });
+  };
+}
+
+void GtkApp::emit_all(const std::string& event, const nlohmann::json& payload) {
+  dispatch([this, script = event_script(event, payload)] {
+    for (auto& [label, window] : windows_) window->eval(script);
+  });
+}
+
+void GtkApp::emit_to(const std::string& label, const std::string& event,
+                     const nlohmann::json& payload) {
+  dispatch([this, label, script = event_script(event, payload)] {
+    if (auto it = windows_.find(label); it != windows_.end()) it->second->eval(script);
+  });
+}
+
+ChannelPtr GtkApp::channel(const std::string& label, std::uint32_t id) {
+  // The window is looked up when a message is delivered, so this is callable from any thread.
+  return std::make_shared<PageChannel>(id, [this, label](std::string script) {
+    dispatch([this, label, script = std::move(script)] {
+      if (auto it = windows_.find(label); it != windows_.end()) it->second->eval(script);
+    });
+  });
+}
+
+void GtkApp::set_permission_check(PermissionCheck check) {
+  bridge_.set_permission_check(std::move(check));
+}
+
+void GtkApp::add_page_script(std::string script) {
+  page_scripts_.push_back(std::move(script));
+}
+
+WindowPtr GtkApp::window(const std::string& label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+std::vector<WindowPtr> GtkApp::windows() {
+  std::vector<WindowPtr> all;
+  for (auto& [label, window] : windows_) all.push_back(window);
+  return all;
+}
+
+Result<WindowPtr> GtkApp::create_window(const context::WindowConfig& config) {
+  if (windows_.contains(config.label)) {
+    return err("a window with label `" + config.label + "` already exists");
+  }
+  auto window = std::make_shared<GtkWebWindow>(*this, config);
+  windows_[config.label] = window;
+  window->build(web_context_, options_.automation);
+  logger()->debug("Created window {}", config.label);
+  return WindowPtr(window);
+}
+
+void GtkApp::forget_window(const std::string& label) {
+  windows_.erase(label);
+  if (windows_.empty()) gtk_main_quit();
+}
+
+}  // namespace ambrin::shell::gtk
