@@ -16,6 +16,13 @@
 
 namespace ambrin::shell {
 
+struct EventRouter {
+  EmitAll all;
+  std::function<void(const std::string& label, const std::string& event,
+                     const nlohmann::json& payload)>
+      to;
+};
+
 // The running application's handle, handed to facilities, the setup step and
 // command bodies. It lives until the process ends.
 class App {
@@ -31,7 +38,8 @@ class App {
   virtual bool on_main_thread() const = 0;
   // Runs a detached task off the main thread.
   virtual void spawn(std::function<void()> task) = 0;
-  // Events to the pages of every window, or of the window `label`.
+  // Events to the listeners of every window, or of the window `label`,
+  // through the event router.
   virtual void emit_all(const std::string& event, const nlohmann::json& payload) = 0;
   virtual void emit_to(const std::string& label, const std::string& event,
                        const nlohmann::json& payload) = 0;
@@ -43,6 +51,9 @@ class App {
   virtual void set_permission_check(PermissionCheck check) = 0;
   // A script every page runs at document start, after the bridge's own.
   virtual void add_page_script(std::string script) = 0;
+  // Where emit_all and emit_to deliver: the event facility, which knows the
+  // pages' listeners. Until it is set, events reach nobody.
+  virtual void set_event_router(EventRouter router) = 0;
 
   // --- main thread ---
   virtual WindowPtr window(const std::string& label) = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "util/result.hpp"
 
@@ -13,18 +14,18 @@ namespace ambrin::shell {
 // (src/shell/ipc.js). Values are written as ASCII-only JSON, so any text
 // (line separators, invalid UTF-8) arrives intact.
 
+// The bridge's page script for the window `label`.
+std::string bridge_page_script(std::string_view ipc_script, const std::string& label);
+
 // Settles the page's pending invocation `id`.
 std::string settle_script(std::uint64_t id, const Result<nlohmann::json>& result);
 
-// Delivers message number `index` of channel `channel`.
+// Delivers message number `index` of channel `channel`: {index, message}.
 std::string channel_message_script(std::uint32_t channel, std::uint64_t index,
                                    const nlohmann::json& message);
 
-// Tells the page that channel `channel` ends after message `index` - 1.
+// The end marker of channel `channel`, carrying the next index: {index, end: true}.
 std::string channel_end_script(std::uint32_t channel, std::uint64_t index);
-
-// Hands an event to the page's listeners.
-std::string event_script(const std::string& event, const nlohmann::json& payload);
 
 // JSON text safe to paste into a script.
 std::string script_json(const nlohmann::json& value);

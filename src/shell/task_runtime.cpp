@@ -27,6 +27,11 @@ std::size_t TaskRuntime::worker_count() const {
   return workers_;
 }
 
+std::size_t TaskRuntime::idle_count() const {
+  std::lock_guard lock(mutex_);
+  return idle_;
+}
+
 void TaskRuntime::work() {
   std::unique_lock lock(mutex_);
   for (;;) {

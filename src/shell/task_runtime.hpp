@@ -24,6 +24,7 @@ class TaskRuntime {
   void spawn(std::function<void()> task);
 
   std::size_t worker_count() const;
+  std::size_t idle_count() const;
 
  private:
   void work();

@@ -1,6 +1,7 @@
 #include "shell/gtk/gtk_app.hpp"
 
 #include <gtk/gtk.h>
+#include <libsoup/soup.h>
 
 #include "platform/log.hpp"
 #include "shell/embedded_scripts.hpp"
@@ -24,8 +25,7 @@ GtkApp::GtkApp(context::AppContext context, AppPaths paths, GtkAppOptions option
       paths_(std::move(paths)),
       options_(options),
       main_thread_(std::this_thread::get_id()),
-      bridge_(facilities_, refuse_all, nullptr),
-      page_scripts_{std::string(embedded::ipc_script())} {
+      bridge_(facilities_, refuse_all, nullptr) {
   web_context_ = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(web_context_, std::string(kLocalScheme).c_str(),
                                          &GtkApp::on_uri_scheme, this, nullptr);
@@ -60,6 +60,10 @@ void GtkApp::on_uri_scheme(WebKitURISchemeRequest* request, gpointer self) {
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(answer, 200, nullptr);
   webkit_uri_scheme_response_set_content_type(answer, response.content_type.c_str());
+  // Without the header a page's fetch sees no content type.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", response.content_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(answer, headers);
   webkit_uri_scheme_request_finish_with_response(request, answer);
   g_object_unref(answer);
   g_object_unref(stream);
@@ -122,16 +126,18 @@ PageSink GtkApp::sink_for(const std::string& label) {
 }
 
 void GtkApp::emit_all(const std::string& event, const nlohmann::json& payload) {
-  dispatch([this, script = event_script(event, payload)] {
-    for (auto& [label, window] : windows_) window->eval(script);
-  });
+  if (events_.all) events_.all(event, payload);
 }
 
 void GtkApp::emit_to(const std::string& label, const std::string& event,
                      const nlohmann::json& payload) {
-  dispatch([this, label, script = event_script(event, payload)] {
-    if (auto it = windows_.find(label); it != windows_.end()) it->second->eval(script);
-  });
+  if (events_.to) events_.to(label, event, payload);
+}
+
+std::vector<std::string> GtkApp::page_scripts(const std::string& label) const {
+  std::vector<std::string> scripts{bridge_page_script(embedded::ipc_script(), label)};
+  scripts.insert(scripts.end(), page_scripts_.begin(), page_scripts_.end());
+  return scripts;
 }
 
 ChannelPtr GtkApp::channel(const std::string& label, std::uint32_t id) {

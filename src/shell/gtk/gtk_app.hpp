@@ -49,13 +49,15 @@ class GtkApp : public App {
   FacilityRegistry& facilities() override { return facilities_; }
   void set_permission_check(PermissionCheck check) override;
   void add_page_script(std::string script) override;
+  void set_event_router(EventRouter router) override { events_ = std::move(router); }
   WindowPtr window(const std::string& label) override;
   std::vector<WindowPtr> windows() override;
   Result<WindowPtr> create_window(const context::WindowConfig& config) override;
 
   // For the windows.
   const Bridge& bridge() const { return bridge_; }
-  const std::vector<std::string>& page_scripts() const { return page_scripts_; }
+  // Every script of the window `label`'s pages, the bridge's first.
+  std::vector<std::string> page_scripts(const std::string& label) const;
   PageSink sink_for(const std::string& label);
   void forget_window(const std::string& label);
   WebKitWebView* main_view() const;
@@ -72,6 +74,7 @@ class GtkApp : public App {
   FacilityRegistry facilities_;
   Bridge bridge_;
   std::vector<std::string> page_scripts_;
+  EventRouter events_;
   WebKitWebContext* web_context_ = nullptr;
   std::map<std::string, std::shared_ptr<GtkWebWindow>> windows_;
   // Last: its destructor waits for running tasks, which may still use the members above.

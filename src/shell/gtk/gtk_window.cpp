@@ -109,7 +109,7 @@ void GtkWebWindow::build(WebKitWebContext* web_context, bool automation) {
   }
 
   content_ = webkit_user_content_manager_new();
-  for (const auto& source : app_.page_scripts()) {
+  for (const auto& source : app_.page_scripts(label_)) {
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
