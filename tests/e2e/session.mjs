@@ -148,7 +148,19 @@ export async function startSession({ env = {} } = {}) {
       }
       driver.kill();
       await new Promise((r) => (driver.exitCode !== null ? r() : driver.once("exit", r)));
-      rmSync(root, { recursive: true, force: true });
+      // The program's web processes may still be writing their caches for a moment.
+      for (let i = 0; ; i++) {
+        try {
+          rmSync(root, { recursive: true, force: true });
+          break;
+        } catch (error) {
+          if (i === 100) {
+            console.warn(`could not remove ${root}: ${error.message}`);
+            break;
+          }
+          await sleep(100);
+        }
+      }
     },
   };
   await app.ready();
