@@ -82,6 +82,20 @@ describe("command layer", () => {
   });
 });
 
+describe("hardening", () => {
+  test("the page never leaves the local origin", async () => {
+    const handles = (await app.get("/window/handles")).length;
+    for (const target of ["https://example.com/", "data:text/html,<p>x</p>", "ambrin://other/"]) {
+      await app.post("/execute/sync", { script: "location.href = arguments[0]; return 0", args: [target] });
+      await new Promise((r) => setTimeout(r, 100));
+      assert.equal(await app.get("/url"), "ambrin://localhost/", target);
+    }
+    await app.post("/execute/sync", { script: "window.open('https://example.com/'); return 0", args: [] });
+    assert.equal((await app.get("/window/handles")).length, handles);
+    assert.equal((await app.invoke("foo")).error, "Command foo not found");
+  });
+});
+
 describe("settings window", () => {
   test("open_settings opens one window labelled settings", async () => {
     assert.equal((await app.get("/window/handles")).length, 1);

@@ -116,11 +116,15 @@ void GtkApp::dispatch(std::function<void()> work) {
 }
 
 PageSink GtkApp::sink_for(const std::string& label) {
-  std::weak_ptr<GtkWebWindow> target;
-  if (auto it = windows_.find(label); it != windows_.end()) target = it->second;
-  return [this, target](std::string script) {
-    dispatch([target, script = std::move(script)] {
-      if (auto window = target.lock(); window && window->alive()) window->eval(script);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return [](std::string) {};
+  std::weak_ptr<GtkWebWindow> target = it->second;
+  std::uint64_t generation = it->second->page_generation();
+  return [this, target, generation](std::string script) {
+    dispatch([target, generation, script = std::move(script)] {
+      if (auto window = target.lock(); window && window->alive()) {
+        window->eval_in_page(generation, script);
+      }
     });
   };
 }
@@ -141,11 +145,11 @@ std::vector<std::string> GtkApp::page_scripts(const std::string& label) const {
 }
 
 ChannelPtr GtkApp::channel(const std::string& label, std::uint32_t id) {
-  // The window is looked up when a message is delivered, so this is callable from any thread.
-  return std::make_shared<PageChannel>(id, [this, label](std::string script) {
-    dispatch([this, label, script = std::move(script)] {
-      if (auto it = windows_.find(label); it != windows_.end()) it->second->eval(script);
-    });
+  // Callable from any thread: the page is fixed on the main thread, before the first message.
+  auto sink = std::make_shared<PageSink>();
+  dispatch([this, label, sink] { *sink = sink_for(label); });
+  return std::make_shared<PageChannel>(id, [this, sink](std::string script) {
+    dispatch([sink, script = std::move(script)] { (*sink)(script); });
   });
 }
 

@@ -126,6 +126,7 @@ void GtkWebWindow::build(WebKitWebContext* web_context, bool automation) {
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_javascript(settings, !c.javascript_disabled);
   g_signal_connect(view_, "close", G_CALLBACK(&GtkWebWindow::on_view_close), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkWebWindow::on_load_changed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWebWindow::on_decide_policy), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
@@ -207,6 +208,14 @@ void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
 void GtkWebWindow::on_view_close(WebKitWebView*, gpointer self) {
   // window.close() in the page, or the end of an automation session.
   static_cast<GtkWebWindow*>(self)->close();
+}
+
+void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_COMMITTED) ++static_cast<GtkWebWindow*>(self)->page_generation_;
+}
+
+void GtkWebWindow::eval_in_page(std::uint64_t generation, const std::string& script) {
+  if (generation == page_generation_) eval(script);
 }
 
 gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

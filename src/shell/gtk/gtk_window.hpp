@@ -25,6 +25,10 @@ class GtkWebWindow : public Window, public std::enable_shared_from_this<GtkWebWi
   // signal handlers can hold weak references.
   void build(WebKitWebContext* web_context, bool automation);
   WebKitWebView* web_view() const { return view_; }
+  // Counts committed page loads: an answer meant for an earlier page is dropped.
+  std::uint64_t page_generation() const { return page_generation_; }
+  // Runs `script` in the page only while the current page is still shown.
+  void eval_in_page(std::uint64_t generation, const std::string& script);
 
   const std::string& label() const override { return label_; }
   bool alive() const override { return window_ != nullptr; }
@@ -70,6 +74,7 @@ class GtkWebWindow : public Window, public std::enable_shared_from_this<GtkWebWi
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
   static void on_view_close(WebKitWebView*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                    gpointer self);
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
@@ -83,6 +88,7 @@ class GtkWebWindow : public Window, public std::enable_shared_from_this<GtkWebWi
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
+  std::uint64_t page_generation_ = 0;
   bool maximizable_ = true;
   bool minimizable_ = true;
   bool always_on_top_ = false;
