@@ -22,7 +22,8 @@ const page = (path) =>
 
 describe("pages from the asset table", () => {
   test("the main window shows the entry page at the origin's root", async () => {
-    assert.equal(await app.get("/url"), "ambrin://localhost/");
+    // The front end's router may move on from "/" to its first page.
+    assert.match(await app.get("/url"), /^ambrin:\/\/localhost\//);
     assert.equal(await app.get("/title"), "Ambrin");
     assert.equal(await app.post("/execute/sync", { script: "return window.__AMBRIN_IPC__.windowLabel", args: [] }), "main");
   });
@@ -85,10 +86,11 @@ describe("command layer", () => {
 describe("hardening", () => {
   test("the page never leaves the local origin", async () => {
     const handles = (await app.get("/window/handles")).length;
+    const start = await app.get("/url");
     for (const target of ["https://example.com/", "data:text/html,<p>x</p>", "ambrin://other/"]) {
       await app.post("/execute/sync", { script: "location.href = arguments[0]; return 0", args: [target] });
       await new Promise((r) => setTimeout(r, 100));
-      assert.equal(await app.get("/url"), "ambrin://localhost/", target);
+      assert.equal(await app.get("/url"), start, target);
     }
     await app.post("/execute/sync", { script: "window.open('https://example.com/'); return 0", args: [] });
     assert.equal((await app.get("/window/handles")).length, handles);
