@@ -1,6 +1,7 @@
 #include "lib/command_args.hpp"
 
-#include "lib/value_errors.hpp"
+#include "core/json_read.hpp"
+#include "core/records.hpp"
 #include "shell/channel_ref.hpp"
 
 namespace ambrin::lib {
@@ -32,24 +33,24 @@ Result<T> read_arg(std::string_view command, std::string_view key, const nlohman
 
 template Result<std::string> read_arg(std::string_view, std::string_view, const nlohmann::json&,
                                       const ValueReader<std::string>&);
+template Result<McpServerMeta> read_arg(std::string_view, std::string_view, const nlohmann::json&,
+                                        const ValueReader<McpServerMeta>&);
 template Result<bool> read_arg(std::string_view, std::string_view, const nlohmann::json&,
                                const ValueReader<bool>&);
 
 Result<std::string> read_text_arg(std::string_view command, std::string_view key,
                                   const nlohmann::json& args) {
-  return read_arg<std::string>(command, key, args,
-                               [](const nlohmann::json& v) -> Result<std::string> {
-                                 if (!v.is_string()) return err(invalid_type(v, "a string"));
-                                 return v.get<std::string>();
-                               });
+  return read_arg<std::string>(command, key, args, &json_read::read<std::string>);
 }
 
 Result<bool> read_bool_arg(std::string_view command, std::string_view key,
                            const nlohmann::json& args) {
-  return read_arg<bool>(command, key, args, [](const nlohmann::json& v) -> Result<bool> {
-    if (!v.is_boolean()) return err(invalid_type(v, "a boolean"));
-    return v.get<bool>();
-  });
+  return read_arg<bool>(command, key, args, &json_read::read<bool>);
+}
+
+Result<McpServerMeta> read_metadata_arg(std::string_view command, std::string_view key,
+                                        const nlohmann::json& args) {
+  return read_arg<McpServerMeta>(command, key, args, &json_read::read<McpServerMeta>);
 }
 
 Result<std::uint32_t> read_channel_arg(std::string_view command, std::string_view key,

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/records.hpp"
 #include "util/result.hpp"
 
 namespace ambrin::lib {
@@ -29,6 +30,9 @@ Result<std::string> read_text_arg(std::string_view command, std::string_view key
                                   const nlohmann::json& args);
 Result<bool> read_bool_arg(std::string_view command, std::string_view key,
                            const nlohmann::json& args);
+// A catalogue entry, in object or array form.
+Result<McpServerMeta> read_metadata_arg(std::string_view command, std::string_view key,
+                                        const nlohmann::json& args);
 // A "__CHANNEL__:<id>" member; a string of another form gives the invalid-channel text.
 Result<std::uint32_t> read_channel_arg(std::string_view command, std::string_view key,
                                        const nlohmann::json& args);

@@ -34,6 +34,18 @@ Result<Json> connects_command_task(const Bodies& b, const CommandHost&, const sh
   return b->connects();
 }
 
+Result<Json> install_command_task(const Bodies& b, const CommandHost& host,
+                                  const shell::Invocation& call) {
+  auto metadata = read_metadata_arg("install", "metadata", call.args);
+  if (!metadata) return Error{metadata.error()};
+  auto channel_id = read_channel_arg("install", "channel", call.args);
+  if (!channel_id) return Error{channel_id.error()};
+  if (!b->install) return not_available("install");
+  // Dropped when the body returns, which sends the channel's end marker.
+  auto channel = host.channel(call.window_label, *channel_id);
+  return Json(b->install(*metadata, std::move(channel)));
+}
+
 Result<Json> uninstall_command_task(const Bodies& b, const CommandHost&,
                                     const shell::Invocation& call) {
   auto id = read_text_arg("uninstall", "id", call.args);
@@ -72,6 +84,7 @@ const std::map<std::string, CommandTask, std::less<>>& command_table() {
   static const std::map<std::string, CommandTask, std::less<>> table = {
       {"stop", &stop_command_task},
       {"reload", &reload_command_task},
+      {"install", &install_command_task},
       {"connects", &connects_command_task},
       {"uninstall", &uninstall_command_task},
       {"read_servers", &read_servers_command_task},

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/records.hpp"
 #include "shell/ipc.hpp"
 #include "util/result.hpp"
 
@@ -14,6 +15,7 @@ namespace ambrin::lib {
 // The bodies of the program's commands, supplied by their subsystems. A body
 // left empty answers that the command is not available.
 struct CommandBodies {
+  std::function<std::string(const McpServerMeta& metadata, shell::ChannelPtr channel)> install;
   std::function<std::string(std::string id)> uninstall;
   std::function<std::string()> reload;
   std::function<void()> stop;

@@ -68,6 +68,13 @@ describe("command layer", () => {
       error:
         "invalid args `clientId` for command `change_connect`: command change_connect missing required key clientId",
     });
+    assert.deepEqual(
+      await app.invoke("install", {
+        metadata: { id: "m", name: "M", type: "npm", description: "", package: "m", url: "" },
+        channel: "abc",
+      }),
+      { ok: false, error: "invalid channel value `abc`, expected a string in the `__CHANNEL__:ID` format" },
+    );
     assert.deepEqual(await app.invoke("change_connect", { clientId: "cursor", enabled: "true" }), {
       ok: false,
       error:

@@ -130,6 +130,62 @@ TEST(DispatchCommand, ArgumentErrorsStopBeforeTheBody) {
   EXPECT_TRUE(d.ran.empty());
 }
 
+const json kMeta = {{"id", "memory"},         {"name", "Memory"},
+                    {"type", "npm"},          {"description", "Remembers"},
+                    {"package", "@x/memory"}, {"url", "https://example.com"}};
+
+TEST(DispatchCommand, InstallReadsMetadataThenItsChannel) {
+  Dispatch d;
+  std::vector<std::pair<std::string, std::uint32_t>> opened;
+  d.host.channel = [&](const std::string& label, std::uint32_t id) -> shell::ChannelPtr {
+    opened.emplace_back(label, id);
+    return nullptr;
+  };
+  d.bodies->install = [&](const McpServerMeta& meta, shell::ChannelPtr) {
+    d.ran.push_back(meta.id);
+    return std::string("installed");
+  };
+
+  EXPECT_EQ(d.call("install", {{"metadata", kMeta}, {"channel", "__CHANNEL__:12"}})->value(),
+            json("installed"));
+  // The array form of the record is accepted too.
+  json as_array = {"memory", "Memory", "npm", "Remembers", "@x/memory", "https://example.com"};
+  EXPECT_EQ(d.call("install", {{"metadata", as_array}, {"channel", "__CHANNEL__:+3"}})->value(),
+            json("installed"));
+  EXPECT_EQ(opened,
+            (std::vector<std::pair<std::string, std::uint32_t>>{{"main", 12}, {"main", 3}}));
+  EXPECT_EQ(d.ran, (std::vector<std::string>{"memory", "memory"}));
+
+  json no_package = kMeta;
+  no_package.erase("package");
+  struct Case {
+    json args;
+    std::string error;
+  } cases[] = {
+      {{{"channel", "__CHANNEL__:1"}},
+       "invalid args `metadata` for command `install`: command install missing required key "
+       "metadata"},
+      {{{"metadata", no_package}, {"channel", "abc"}},
+       "invalid args `metadata` for command `install`: missing field `package`"},
+      {{{"metadata", kMeta}, {"channel", "abc"}},
+       "invalid channel value `abc`, expected a string in the `__CHANNEL__:ID` format"},
+      {{{"metadata", kMeta}, {"channel", "__CHANNEL__:4294967296"}},
+       "invalid channel value `__CHANNEL__:4294967296`, expected a string in the `__CHANNEL__:ID` "
+       "format"},
+      {{{"metadata", kMeta}, {"channel", 12}},
+       "invalid args `channel` for command `install`: invalid type: integer `12`, expected a "
+       "string"},
+      {{{"metadata", kMeta}},
+       "invalid args `channel` for command `install`: command install missing required key "
+       "channel"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_of(d.call("install", c.args)), c.error) << c.args.dump();
+  }
+  EXPECT_EQ(d.ran.size(), 2u);
+  EXPECT_EQ(opened.size(), 2u);
+}
+
 TEST(DispatchCommand, BodiesNotBuiltAnswerClearly) {
   Dispatch d;
   EXPECT_EQ(error_of(d.call("reload")), "Command reload is not available in this build");
