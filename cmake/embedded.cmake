@@ -1,5 +1,6 @@
-# Files built into the executable: the front end's asset table (Brotli) and the
-# page script of the bridge. Included after ambrin_lib is defined.
+# Build tools of the shell: the files built into the executable (the front
+# end's asset table, Brotli-compressed, and the bridge's page script) and the
+# bare web view of `make bench`. Included after ambrin_lib is defined.
 add_executable(embed_files ${CMAKE_SOURCE_DIR}/tools/embed_files.cpp)
 target_link_libraries(embed_files PRIVATE PkgConfig::BROTLI)
 
@@ -34,3 +35,7 @@ target_sources(ambrin_lib PRIVATE
   ${AMBRIN_GENERATED_DIR}/embedded_assets.cpp
   ${AMBRIN_GENERATED_DIR}/ipc_script.cpp)
 add_dependencies(ambrin_lib embedded_assets)
+
+# The bare web view `make bench` compares the program with.
+add_executable(bare_webview ${CMAKE_SOURCE_DIR}/tools/bare_webview.cpp)
+target_link_libraries(bare_webview PRIVATE PkgConfig::GTK)

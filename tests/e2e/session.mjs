@@ -45,7 +45,13 @@ async function request(base, method, path, body) {
   return json.value;
 }
 
-export async function startSession({ env = {} } = {}) {
+// `binary` and `args` start another program (the bench's bare web view).
+export async function startSession({
+  env = {},
+  binary: program = binary,
+  args = ["--automation"],
+  bridge = true,
+} = {}) {
   const root = mkdtempSync(join(tmpdir(), "ambrin-e2e-"));
   const folders = {
     HOME: join(root, "home"),
@@ -85,7 +91,7 @@ export async function startSession({ env = {} } = {}) {
     const created = await request(base, "POST", "/session", {
       capabilities: {
         alwaysMatch: {
-          "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+          "webkitgtk:browserOptions": { binary: program, args },
         },
       },
     });
@@ -99,6 +105,7 @@ export async function startSession({ env = {} } = {}) {
 
   const app = {
     folders,
+    driverPid: driver.pid,
     driverLog: () => driverLog,
     get: (path) => request(base, "GET", session + path),
     post: (path, body = {}) => request(base, "POST", session + path, body),
@@ -131,8 +138,8 @@ export async function startSession({ env = {} } = {}) {
     async ready() {
       for (let i = 0; i < 200; i++) {
         const ok = await app.post("/execute/sync", {
-          script: "return document.readyState === 'complete' && !!window.__AMBRIN_IPC__",
-          args: [],
+          script: "return document.readyState === 'complete' && (!arguments[0] || !!window.__AMBRIN_IPC__)",
+          args: [bridge],
         });
         if (ok) return;
         await sleep(25);
