@@ -8,6 +8,16 @@
 
 namespace ambrin::testing {
 
+// A monitor of the given physical size, scale and position.
+inline shell::Monitor make_monitor(std::uint32_t width, std::uint32_t height, double scale = 1,
+                                   shell::PhysicalPosition position = {}) {
+  shell::Monitor m;
+  m.position = m.work_position = position;
+  m.size = m.work_size = {width, height};
+  m.scale_factor = scale;
+  return m;
+}
+
 // A window that records what is done to it; geometry is set by the test.
 class FakeWindow : public shell::Window {
  public:
@@ -18,6 +28,8 @@ class FakeWindow : public shell::Window {
   shell::PhysicalPosition cursor{};
   std::vector<std::string> actions;  // "set_size 1360x840", "center", ...
   std::vector<std::string> scripts;
+  std::optional<std::string> set_size_error;
+  std::optional<std::string> translucent_error;
 
   const std::string& label() const override { return label_; }
   bool alive() const override { return true; }
@@ -36,6 +48,7 @@ class FakeWindow : public shell::Window {
   shell::PhysicalPosition inner_position() const override { return {}; }
   shell::PhysicalPosition outer_position() const override { return {}; }
   Result<void> set_size(shell::PhysicalSize s) override {
+    if (set_size_error) return err(*set_size_error);
     actions.push_back("set_size " + std::to_string(s.width) + "x" + std::to_string(s.height));
     size = s;
     return {};
@@ -63,6 +76,7 @@ class FakeWindow : public shell::Window {
   void toggle_maximize() override { actions.push_back("toggle_maximize"); }
   Result<void> set_translucent(shell::Rgba) override {
     actions.push_back("set_translucent");
+    if (translucent_error) return err(*translucent_error);
     return {};
   }
   void eval(const std::string& script) override { scripts.push_back(script); }

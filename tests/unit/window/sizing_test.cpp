@@ -42,7 +42,7 @@ TEST(FittedMainSize, FollowsTheHeightRule) {
 TEST(ResizeMainWindow, LogsBothSizesThenShrinksAndCentres) {
   testing::LogCapture capture;
   testing::FakeWindow main;
-  main.monitor = shell::Monitor{.size = {1920, 1080}};
+  main.monitor = testing::make_monitor(1920, 1080);
   ASSERT_TRUE(resize_main_window(main));
   EXPECT_EQ(main.actions, (std::vector<std::string>{"set_size 1360x840", "center"}));
   auto lines = capture.lines();
@@ -53,7 +53,7 @@ TEST(ResizeMainWindow, LogsBothSizesThenShrinksAndCentres) {
 
 TEST(ResizeMainWindow, LeavesAFittingWindowOrAnUnknownMonitorAlone) {
   testing::FakeWindow fits;
-  fits.monitor = shell::Monitor{.size = {2560, 1440}};
+  fits.monitor = testing::make_monitor(2560, 1440);
   ASSERT_TRUE(resize_main_window(fits));
   EXPECT_TRUE(fits.actions.empty());
 
