@@ -1,5 +1,6 @@
 # Build tools of the shell: the files built into the executable (the front
-# end's asset table, Brotli-compressed, and the bridge's page script) and the
+# end's asset table, Brotli-compressed, the bridge's page script, the window
+# icon) and the
 # bare web view of `make bench`. Included after ambrin_lib is defined.
 add_executable(embed_files ${CMAKE_SOURCE_DIR}/tools/embed_files.cpp)
 target_link_libraries(embed_files PRIVATE PkgConfig::BROTLI)
@@ -27,13 +28,22 @@ endif()
 set(AMBRIN_IPC_SCRIPT ${CMAKE_SOURCE_DIR}/src/shell/ipc.js)
 add_custom_command(
   OUTPUT ${AMBRIN_GENERATED_DIR}/ipc_script.cpp
-  COMMAND embed_files text ${AMBRIN_GENERATED_DIR}/ipc_script.cpp ipc_script ${AMBRIN_IPC_SCRIPT}
+  COMMAND embed_files file ${AMBRIN_GENERATED_DIR}/ipc_script.cpp ipc_script ${AMBRIN_IPC_SCRIPT}
   DEPENDS embed_files ${AMBRIN_IPC_SCRIPT}
+  VERBATIM)
+
+# The window icon: 32 x 32 pixels, 8-bit RGBA, rows top to bottom.
+set(AMBRIN_WINDOW_ICON ${CMAKE_SOURCE_DIR}/src/context/icon/window_icon.rgba)
+add_custom_command(
+  OUTPUT ${AMBRIN_GENERATED_DIR}/window_icon.cpp
+  COMMAND embed_files file ${AMBRIN_GENERATED_DIR}/window_icon.cpp window_icon ${AMBRIN_WINDOW_ICON}
+  DEPENDS embed_files ${AMBRIN_WINDOW_ICON}
   VERBATIM)
 
 target_sources(ambrin_lib PRIVATE
   ${AMBRIN_GENERATED_DIR}/embedded_assets.cpp
-  ${AMBRIN_GENERATED_DIR}/ipc_script.cpp)
+  ${AMBRIN_GENERATED_DIR}/ipc_script.cpp
+  ${AMBRIN_GENERATED_DIR}/window_icon.cpp)
 add_dependencies(ambrin_lib embedded_assets)
 
 # The bare web view `make bench` compares the program with.

@@ -1,5 +1,10 @@
 #include "context/app_context.hpp"
 
+namespace ambrin::embedded {
+// src/context/icon/window_icon.rgba, embedded at build time.
+std::string_view window_icon();
+}  // namespace ambrin::embedded
+
 namespace ambrin::context {
 
 std::string Version::text() const {
@@ -60,6 +65,7 @@ AppContext build_context() {
                 .external_bin = {"binaries/uv", "binaries/uvx"},
                 .icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                           "icons/icon.icns", "icons/icon.ico"}},
+      .window_icon = {embedded::window_icon(), 32, 32},
       .security = {},
       .assets = AssetTable(embedded_assets()),
   };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "context/asset_table.hpp"
@@ -72,6 +73,13 @@ struct BuildSettings {
   std::vector<std::string> icons;
 };
 
+// An image as 8-bit RGBA rows, top to bottom.
+struct Icon {
+  std::string_view rgba;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
 struct SecuritySettings {
   std::optional<std::string> csp;  // none: pages are served exactly as built
   std::optional<std::string> dev_csp;
@@ -90,6 +98,7 @@ struct AppContext {
   std::vector<WindowConfig> windows;
   UpdaterSettings updater;
   BuildSettings build;
+  Icon window_icon;  // every window's icon
   SecuritySettings security;
   AssetTable assets;
 

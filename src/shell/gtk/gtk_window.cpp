@@ -102,6 +102,7 @@ void GtkWebWindow::build(WebKitWebContext* web_context, bool automation) {
   gtk_window_set_keep_below(GTK_WINDOW(window_), c.always_on_bottom);
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), c.skip_taskbar);
   gtk_window_set_accept_focus(GTK_WINDOW(window_), c.focus);
+  set_icon(app_.context().window_icon);
   // A translucent background needs the RGBA visual before the window is realised.
   if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
     gtk_widget_set_visual(window_, rgba);
@@ -162,6 +163,17 @@ void GtkWebWindow::build(WebKitWebContext* web_context, bool automation) {
   webkit_web_view_load_uri(view_, page_address(c.url).c_str());
   gtk_widget_show(GTK_WIDGET(view_));
   if (c.visible) gtk_widget_show(window_);
+}
+
+void GtkWebWindow::set_icon(const context::Icon& icon) {
+  if (icon.rgba.size() != std::size_t{icon.width} * icon.height * 4 || icon.width == 0) return;
+  // The bytes are static, so the image borrows them.
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
+      reinterpret_cast<const guchar*>(icon.rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8,
+      static_cast<int>(icon.width), static_cast<int>(icon.height), static_cast<int>(icon.width * 4),
+      nullptr, nullptr);
+  gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
+  g_object_unref(pixbuf);
 }
 
 void GtkWebWindow::place_centered(GdkMonitor* monitor) {

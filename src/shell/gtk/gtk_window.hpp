@@ -81,6 +81,7 @@ class GtkWebWindow : public Window, public std::enable_shared_from_this<GtkWebWi
 
   GdkMonitor* monitor_at_window() const;
   void place_centered(GdkMonitor* monitor);
+  void set_icon(const context::Icon& icon);
 
   GtkApp& app_;
   std::string label_;
