@@ -103,6 +103,21 @@ describe("hardening", () => {
     assert.equal((await app.get("/window/handles")).length, handles);
     assert.equal((await app.invoke("foo")).error, "Command foo not found");
   });
+
+  test("no frame loads a page from another origin", async () => {
+    const where = await app.evalAsync(`
+      const frame = document.createElement("iframe");
+      frame.src = "data:text/html,<p>elsewhere</p>";
+      document.body.appendChild(frame);
+      await new Promise((r) => setTimeout(r, 300));
+      try {
+        return frame.contentWindow.location.href;
+      } finally {
+        frame.remove();
+      }`);
+    // A loaded data: page would have an opaque origin and refuse the access.
+    assert.deepEqual(where, { ok: true, value: "about:blank" });
+  });
 });
 
 describe("settings window", () => {
