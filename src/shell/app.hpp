@@ -54,6 +54,8 @@ class App {
   // Where emit_all and emit_to deliver: the event facility, which knows the
   // pages' listeners. Until it is set, events reach nobody.
   virtual void set_event_router(EventRouter router) = 0;
+  // Called on the main thread after a window is gone (its listeners can go too).
+  virtual void on_window_destroyed(std::function<void(const std::string& label)> handler) = 0;
 
   // --- main thread ---
   virtual WindowPtr window(const std::string& label) = 0;

@@ -51,6 +51,10 @@ class FakeApp : public shell::App {
   }
   void add_page_script(std::string script) override { page_scripts.push_back(std::move(script)); }
   void set_event_router(shell::EventRouter router) override { event_router = std::move(router); }
+  void on_window_destroyed(std::function<void(const std::string&)> handler) override {
+    destroyed_handlers.push_back(std::move(handler));
+  }
+  std::vector<std::function<void(const std::string&)>> destroyed_handlers;
   shell::WindowPtr window(const std::string& label) override {
     auto it = windows_.find(label);
     return it == windows_.end() ? nullptr : it->second;

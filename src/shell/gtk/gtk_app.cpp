@@ -185,6 +185,7 @@ Result<WindowPtr> GtkApp::create_window(const context::WindowConfig& config) {
 
 void GtkApp::forget_window(const std::string& label) {
   windows_.erase(label);
+  for (auto& handler : destroyed_handlers_) handler(label);
   if (windows_.empty()) gtk_main_quit();
 }
 

@@ -50,6 +50,9 @@ class GtkApp : public App {
   void set_permission_check(PermissionCheck check) override;
   void add_page_script(std::string script) override;
   void set_event_router(EventRouter router) override { events_ = std::move(router); }
+  void on_window_destroyed(std::function<void(const std::string&)> handler) override {
+    destroyed_handlers_.push_back(std::move(handler));
+  }
   WindowPtr window(const std::string& label) override;
   std::vector<WindowPtr> windows() override;
   Result<WindowPtr> create_window(const context::WindowConfig& config) override;
@@ -75,6 +78,7 @@ class GtkApp : public App {
   Bridge bridge_;
   std::vector<std::string> page_scripts_;
   EventRouter events_;
+  std::vector<std::function<void(const std::string&)>> destroyed_handlers_;
   WebKitWebContext* web_context_ = nullptr;
   std::map<std::string, std::shared_ptr<GtkWebWindow>> windows_;
   // Last: its destructor waits for running tasks, which may still use the members above.
