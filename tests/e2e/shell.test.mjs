@@ -90,6 +90,13 @@ describe("command layer", () => {
   });
 });
 
+describe("main window", () => {
+  test("fitted to the 1280 x 800 screen and centred on it", async () => {
+    // 800 < 900 + 200: height 800 - 240 = 560, width min(1280, 560 / 4 * 6 + 100) = 940.
+    assert.deepEqual(await app.get("/window/rect"), { x: 170, y: 120, width: 940, height: 560 });
+  });
+});
+
 describe("hardening", () => {
   test("the page never leaves the local origin", async () => {
     const handles = (await app.get("/window/handles")).length;

@@ -1,6 +1,7 @@
 #include "shell/gtk/gtk_window.hpp"
 
 #include <cmath>
+#include <tuple>
 
 #include "platform/log.hpp"
 #include "shell/gtk/gtk_app.hpp"
@@ -134,6 +135,7 @@ void GtkWebWindow::build(WebKitWebContext* web_context, bool automation) {
   g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkWebWindow::on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkWebWindow::on_destroy), this);
   g_signal_connect(window_, "realize", G_CALLBACK(&GtkWebWindow::on_realize), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(&GtkWebWindow::on_configure), this);
 
   gtk_widget_realize(window_);
   if (c.x && c.y) {
@@ -180,7 +182,11 @@ void GtkWebWindow::place_centered(GdkMonitor* monitor) {
   GdkRectangle work{};
   gdk_monitor_get_workarea(monitor, &work);
   int width = 0, height = 0;
-  gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+  if (requested_size_) {
+    std::tie(width, height) = *requested_size_;
+  } else {
+    gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+  }
   gtk_window_move(GTK_WINDOW(window_), work.x + (work.width - width) / 2,
                   work.y + (work.height - height) / 2);
 }
@@ -195,6 +201,14 @@ void GtkWebWindow::on_realize(GtkWidget* widget, gpointer self) {
   if (w.maximizable_) functions |= GDK_FUNC_MAXIMIZE;
   if (w.minimizable_) functions |= GDK_FUNC_MINIMIZE;
   gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(functions));
+}
+
+gboolean GtkWebWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+  auto& w = *static_cast<GtkWebWindow*>(self);
+  if (w.requested_size_ && *w.requested_size_ == std::pair{event->width, event->height}) {
+    w.requested_size_.reset();
+  }
+  return FALSE;
 }
 
 gboolean GtkWebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
@@ -361,8 +375,11 @@ PhysicalPosition GtkWebWindow::outer_position() const {
 Result<void> GtkWebWindow::set_size(PhysicalSize size) {
   if (!window_) return err("the window is closed");
   int scale = gtk_widget_get_scale_factor(window_);
-  gtk_window_resize(GTK_WINDOW(window_), static_cast<int>(size.width) / scale,
-                    static_cast<int>(size.height) / scale);
+  int width = static_cast<int>(size.width) / scale;
+  int height = static_cast<int>(size.height) / scale;
+  // Applied when the window system confirms it; until then the old size is reported.
+  gtk_window_resize(GTK_WINDOW(window_), width, height);
+  requested_size_ = {width, height};
   return {};
 }
 

@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "context/app_context.hpp"
@@ -73,6 +75,7 @@ class GtkWebWindow : public Window, public std::enable_shared_from_this<GtkWebWi
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static void on_view_close(WebKitWebView*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
@@ -90,6 +93,8 @@ class GtkWebWindow : public Window, public std::enable_shared_from_this<GtkWebWi
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   std::uint64_t page_generation_ = 0;
+  // A size asked for and not yet applied (logical pixels): centring must use it.
+  std::optional<std::pair<int, int>> requested_size_;
   bool maximizable_ = true;
   bool minimizable_ = true;
   bool always_on_top_ = false;
