@@ -144,6 +144,8 @@ describe("settings window", () => {
         await new Promise((r) => setTimeout(r, 20));
       }
       assert.equal(await app.get("/url"), "ambrin://localhost/settings/general");
+      // Centred on the monitor under the cursor, the only one here.
+      assert.deepEqual(await app.get("/window/rect"), { x: 390, y: 150, width: 500, height: 500 });
       assert.equal(await app.post("/execute/sync", { script: "return window.__AMBRIN_IPC__.windowLabel", args: [] }), "settings");
     } finally {
       await app.post("/window", { handle: main });
