@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "integration/text_forms.hpp"
 #include "platform/log.hpp"
 
 namespace ambrin::context {
@@ -107,32 +108,6 @@ std::optional<std::string> sniff(std::string_view c) {
   return std::nullopt;
 }
 
-void append_utf8_lossy(std::string& out, std::string_view bytes) {
-  size_t i = 0;
-  while (i < bytes.size()) {
-    auto b = static_cast<unsigned char>(bytes[i]);
-    size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    bool valid = len > 0 && i + len <= bytes.size();
-    for (size_t k = 1; valid && k < len; ++k) {
-      valid = (static_cast<unsigned char>(bytes[i + k]) & 0xc0) == 0x80;
-    }
-    if (valid && len > 1) {
-      // Reject overlong forms, surrogates and code points past U+10FFFF.
-      uint32_t cp = b & (0x7f >> len);
-      for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (bytes[i + k] & 0x3f);
-      static constexpr uint32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
-      valid = cp >= min_for_len[len] && cp <= 0x10ffff && !(cp >= 0xd800 && cp <= 0xdfff);
-    }
-    if (valid) {
-      out.append(bytes.substr(i, len));
-      i += len;
-    } else {
-      out += "\xef\xbf\xbd";
-      ++i;
-    }
-  }
-}
-
 }  // namespace
 
 std::optional<std::string> AssetTable::get(std::string_view key) const {
@@ -158,9 +133,7 @@ std::string percent_decode(std::string_view text) {
       bytes += text[i];
     }
   }
-  std::string out;
-  append_utf8_lossy(out, bytes);
-  return out;
+  return integration::utf8_lossy(bytes);
 }
 
 std::string content_type_for(std::string_view path, std::string_view content) {

@@ -108,6 +108,7 @@ TEST(AssetTable, PercentDecodingReplacesInvalidUtf8) {
   EXPECT_EQ(percent_decode("a%20b"), "a b");
   EXPECT_EQ(percent_decode("%ff"), "\xef\xbf\xbd");
   EXPECT_EQ(percent_decode("%C3"), "\xef\xbf\xbd");
+  EXPECT_EQ(percent_decode("%E2%82x"), "\xef\xbf\xbdx");
   EXPECT_EQ(percent_decode("%zz%4"), "%zz%4");
   EXPECT_EQ(percent_decode("%ED%A0%80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
 }
