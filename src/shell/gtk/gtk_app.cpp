@@ -26,7 +26,13 @@ GtkApp::GtkApp(context::AppContext context, AppPaths paths, GtkAppOptions option
       options_(options),
       main_thread_(std::this_thread::get_id()),
       bridge_(facilities_, refuse_all, nullptr) {
-  web_context_ = webkit_web_context_new();
+  // The web views' own data (storage, caches) stays in the program's app-data folder.
+  std::string web_data = (paths_.app_data() / "webview").string();
+  WebKitWebsiteDataManager* data = WEBKIT_WEBSITE_DATA_MANAGER(
+      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", web_data.c_str(),
+                   "base-cache-directory", (web_data + "/cache").c_str(), nullptr));
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
   webkit_web_context_register_uri_scheme(web_context_, std::string(kLocalScheme).c_str(),
                                          &GtkApp::on_uri_scheme, this, nullptr);
   if (options_.automation) {
