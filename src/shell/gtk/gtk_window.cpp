@@ -101,6 +101,7 @@ void GtkWebWindow::build(WebKitWebContext* web_context, bool automation) {
   gtk_window_set_deletable(GTK_WINDOW(window_), c.closable);
   gtk_window_set_keep_above(GTK_WINDOW(window_), c.always_on_top);
   gtk_window_set_keep_below(GTK_WINDOW(window_), c.always_on_bottom);
+  if (c.visible_on_all_workspaces) gtk_window_stick(GTK_WINDOW(window_));
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), c.skip_taskbar);
   gtk_window_set_accept_focus(GTK_WINDOW(window_), c.focus);
   set_icon(app_.context().window_icon);
@@ -439,13 +440,8 @@ void GtkWebWindow::show() {
 }
 
 void GtkWebWindow::close() {
-  if (!window_) return;
   // The same path as the user's close: handlers run, then the window goes.
-  GdkEvent* event = gdk_event_new(GDK_DELETE);
-  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window_)));
-  event->any.send_event = TRUE;
-  gtk_main_do_event(event);
-  gdk_event_free(event);
+  if (window_) gtk_window_close(GTK_WINDOW(window_));
 }
 
 void GtkWebWindow::start_dragging() {
