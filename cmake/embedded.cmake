@@ -1,7 +1,7 @@
 # Build tools of the shell: the files built into the executable (the front
 # end's asset table, Brotli-compressed, the bridge's page script, the window
-# icon) and the
-# bare web view of `make bench`. Included after ambrin_lib is defined.
+# icon) and the bare web view of `make bench`. Included after ambrin_lib is
+# defined; `ambrin_embed_file` builds in further page scripts.
 add_executable(embed_files ${CMAKE_SOURCE_DIR}/tools/embed_files.cpp)
 target_link_libraries(embed_files PRIVATE PkgConfig::BROTLI)
 
@@ -25,25 +25,21 @@ if(TARGET web_dist)
   add_dependencies(embedded_assets web_dist)
 endif()
 
-set(AMBRIN_IPC_SCRIPT ${CMAKE_SOURCE_DIR}/src/shell/ipc.js)
-add_custom_command(
-  OUTPUT ${AMBRIN_GENERATED_DIR}/ipc_script.cpp
-  COMMAND embed_files file ${AMBRIN_GENERATED_DIR}/ipc_script.cpp ipc_script ${AMBRIN_IPC_SCRIPT}
-  DEPENDS embed_files ${AMBRIN_IPC_SCRIPT}
-  VERBATIM)
+# Builds one file into the library as `std::string_view ambrin::embedded::<name>()`.
+function(ambrin_embed_file name path)
+  set(out ${AMBRIN_GENERATED_DIR}/embedded_${name}.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND embed_files file ${out} ${name} ${path}
+    DEPENDS embed_files ${path}
+    VERBATIM)
+  target_sources(ambrin_lib PRIVATE ${out})
+endfunction()
 
-# The window icon: 32 x 32 pixels, 8-bit RGBA, rows top to bottom.
-set(AMBRIN_WINDOW_ICON ${CMAKE_SOURCE_DIR}/src/context/icon/window_icon.rgba)
-add_custom_command(
-  OUTPUT ${AMBRIN_GENERATED_DIR}/window_icon.cpp
-  COMMAND embed_files file ${AMBRIN_GENERATED_DIR}/window_icon.cpp window_icon ${AMBRIN_WINDOW_ICON}
-  DEPENDS embed_files ${AMBRIN_WINDOW_ICON}
-  VERBATIM)
-
-target_sources(ambrin_lib PRIVATE
-  ${AMBRIN_GENERATED_DIR}/embedded_assets.cpp
-  ${AMBRIN_GENERATED_DIR}/ipc_script.cpp
-  ${AMBRIN_GENERATED_DIR}/window_icon.cpp)
+target_sources(ambrin_lib PRIVATE ${AMBRIN_GENERATED_DIR}/embedded_assets.cpp)
+ambrin_embed_file(ipc_script ${CMAKE_SOURCE_DIR}/src/shell/ipc.js)
+# 32 x 32 pixels, 8-bit RGBA, rows top to bottom.
+ambrin_embed_file(window_icon ${CMAKE_SOURCE_DIR}/src/context/icon/window_icon.rgba)
 add_dependencies(ambrin_lib embedded_assets)
 
 # The bare web view `make bench` compares the program with.
