@@ -48,8 +48,8 @@ Result<bool> read_bool_arg(std::string_view command, std::string_view key,
   return read_arg<bool>(command, key, args, &json_read::read<bool>);
 }
 
-Result<McpServerMeta> read_metadata_arg(std::string_view command, std::string_view key,
-                                        const nlohmann::json& args) {
+Result<McpServerMeta> extract_metadata_arg(std::string_view command, std::string_view key,
+                                           const nlohmann::json& args) {
   return read_arg<McpServerMeta>(command, key, args, &json_read::read<McpServerMeta>);
 }
 

@@ -31,8 +31,8 @@ Result<std::string> read_text_arg(std::string_view command, std::string_view key
 Result<bool> read_bool_arg(std::string_view command, std::string_view key,
                            const nlohmann::json& args);
 // A catalogue entry, in object or array form.
-Result<McpServerMeta> read_metadata_arg(std::string_view command, std::string_view key,
-                                        const nlohmann::json& args);
+Result<McpServerMeta> extract_metadata_arg(std::string_view command, std::string_view key,
+                                           const nlohmann::json& args);
 // A "__CHANNEL__:<id>" member; a string of another form gives the invalid-channel text.
 Result<std::uint32_t> read_channel_arg(std::string_view command, std::string_view key,
                                        const nlohmann::json& args);

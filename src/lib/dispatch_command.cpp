@@ -18,6 +18,12 @@ Error not_available(std::string_view command) {
   return err("Command " + std::string(command) + " is not available in this build");
 }
 
+// Success without a value answers null; an error text is the error value.
+Result<Json> change_connect_result_map(const Result<void>& result) {
+  if (!result) return Error{result.error()};
+  return Json(nullptr);
+}
+
 Result<Json> stop_command_task(const Bodies& b, const CommandHost&, const shell::Invocation&) {
   if (!b->stop) return not_available("stop");
   b->stop();
@@ -36,7 +42,7 @@ Result<Json> connects_command_task(const Bodies& b, const CommandHost&, const sh
 
 Result<Json> install_command_task(const Bodies& b, const CommandHost& host,
                                   const shell::Invocation& call) {
-  auto metadata = read_metadata_arg("install", "metadata", call.args);
+  auto metadata = extract_metadata_arg("install", "metadata", call.args);
   if (!metadata) return Error{metadata.error()};
   auto channel_id = read_channel_arg("install", "channel", call.args);
   if (!channel_id) return Error{channel_id.error()};
@@ -74,10 +80,7 @@ Result<Json> change_connect_command_task(const Bodies& b, const CommandHost&,
   auto enabled = read_bool_arg("change_connect", "enabled", call.args);
   if (!enabled) return Error{enabled.error()};
   if (!b->change_connect) return not_available("change_connect");
-  if (auto changed = b->change_connect(std::move(*client_id), *enabled); !changed) {
-    return Error{changed.error()};
-  }
-  return Json(nullptr);
+  return change_connect_result_map(b->change_connect(std::move(*client_id), *enabled));
 }
 
 const std::map<std::string, CommandTask, std::less<>>& command_table() {

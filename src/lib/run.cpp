@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 
 #include "lib/startup.hpp"
@@ -72,9 +73,10 @@ void run(const Program& program, const RunOptions& options) {
   auto paths = app_paths_from(process_env(), *exe_dir, context.identifier);
   if (!paths) fail_startup("error while running application: " + paths.error());
 
-  // Never destroyed: tasks still running at the end are dropped with the process.
-  auto* app = new shell::gtk::GtkApp(std::move(context), std::move(*paths),
-                                     {.automation = options.automation});
+  // Never destroyed: the process ends with _Exit below, dropping tasks that still run.
+  auto owner = std::make_unique<shell::gtk::GtkApp>(std::move(context), std::move(*paths),
+                                                    shell::gtk::GtkAppOptions{options.automation});
+  auto* app = owner.get();
   if (program.add_facilities) program.add_facilities(*app);
   auto bodies = std::make_shared<const CommandBodies>(
       program.command_bodies ? program.command_bodies(*app) : CommandBodies{});

@@ -111,14 +111,16 @@ void GtkApp::run_loop() {
 }
 
 void GtkApp::dispatch(std::function<void()> work) {
-  auto* job = new std::function<void()>(std::move(work));
+  using Job = std::function<void()>;
+  // Same-priority sources run in the order they were added, so posted work keeps its order.
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        (*static_cast<Job*>(data))();
         return G_SOURCE_REMOVE;
       },
-      job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      std::make_unique<Job>(std::move(work)).release(),
+      [](gpointer data) { delete static_cast<Job*>(data); });
 }
 
 PageSink GtkApp::sink_for(const std::string& label) {
