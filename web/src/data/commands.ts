@@ -10,6 +10,11 @@ export function reload(): Promise<string> {
   return invoke<string>("reload");
 }
 
+// Destroys the running gateway.
+export function stop(): Promise<null> {
+  return invoke<null>("stop");
+}
+
 export function openSettings(): Promise<null> {
   return invoke<null>("open_settings");
 }
