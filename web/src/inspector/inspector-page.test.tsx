@@ -1,6 +1,7 @@
 import type { Tool } from "@modelcontextprotocol/sdk/types.js";
 import { createMemoryHistory, RouterProvider } from "@tanstack/react-router";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { setTimeout as sleep } from "node:timers/promises";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createAppRouter } from "../shell/router";
 import { FakeBridge } from "../test/fake-bridge";
@@ -44,6 +45,14 @@ function open(path = "/inspector") {
   render(<RouterProvider router={router} />);
 }
 
+// Polls with the real clock, for tests that fake the page's timers.
+async function until(check: () => boolean) {
+  for (let waited = 0; !check(); waited += 10) {
+    if (waited > 3000) throw new Error("condition not met");
+    await act(() => sleep(10));
+  }
+}
+
 const rows = () => within(screen.getByRole("list", { name: "Items" })).getAllByRole("button");
 const details = () => screen.getByRole("region", { name: "Details" });
 
@@ -64,6 +73,7 @@ beforeEach(async () => {
 });
 
 afterEach(async () => {
+  vi.useRealTimers();
   await gateway.stop();
   vi.unstubAllGlobals();
 });
@@ -101,6 +111,32 @@ describe("Inspector listing", () => {
     fireEvent.click(within(main).getByRole("button", { name: "Refresh" }));
     expect(reload).toHaveBeenCalledTimes(1);
     expect(console.error).toHaveBeenCalled();
+  });
+
+  it("gives up on a gateway that does not answer initialize after 2000 ms and closes the connection", async () => {
+    gateway.answering = false;
+    const started = Date.now();
+    open();
+    expect(await screen.findByText("No rows found.", {}, { timeout: 4000 })).toBeInTheDocument();
+    expect(Date.now() - started).toBeGreaterThanOrEqual(2000);
+    await waitFor(() => expect(gateway.openStreams).toBe(0));
+    expect(gateway.connections).toBe(1);
+  });
+
+  it("ends the loader after 20000 ms of a listing that hangs and shows its result when it comes", async () => {
+    // Only the page's timers are faked; the network and the polling below run in real time.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    let answer: (result: { tools: Tool[] }) => void = () => {};
+    gateway.offer.tools = new Promise((resolve) => (answer = resolve));
+    open();
+    await until(() => gateway.methods().includes("tools/list"));
+    act(() => vi.advanceTimersByTime(19999));
+    expect(screen.getByLabelText("Loading")).toBeInTheDocument();
+    act(() => vi.advanceTimersByTime(1));
+    expect(screen.getByText("No rows found.")).toBeInTheDocument();
+    answer({ tools: TOOLS });
+    await until(() => screen.queryAllByRole("list", { name: "Items" }).length === 1);
+    expect(rows()).toHaveLength(3);
   });
 
   it("keeps the new tools when resources/list fails", async () => {

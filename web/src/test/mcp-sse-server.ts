@@ -37,6 +37,8 @@ export class McpSseServer {
     resources: { resources: [] },
     read: () => ({ contents: [] }),
   };
+  // When false, messages are accepted and never answered, not even `initialize`.
+  answering = true;
   readonly requests: { method: string; params?: unknown }[] = [];
   connections = 0;
   openStreams = 0;
@@ -102,6 +104,11 @@ export class McpSseServer {
     }
     const transport = this.#sessions.get(url.searchParams.get("sessionId") ?? "");
     if (request.method === "POST" && url.pathname === "/messages" && transport) {
+      if (!this.answering) {
+        request.resume();
+        response.writeHead(202).end();
+        return;
+      }
       await transport.handlePostMessage(request, response);
       return;
     }
