@@ -26,6 +26,9 @@ type Params = Record<string, unknown> & { _meta?: Record<string, unknown> | unde
 // The client that asked decides how long it waits; cancellation reaches the server through the signal.
 const FORWARD_TIMEOUT_MS = 2_147_483_647;
 
+// How long a request waits for servers that are still starting.
+export const SETTLE_WAIT_MS = 10_000;
+
 interface Catalog {
   tools: Merged<Tool>;
   prompts: Merged<Prompt>;
@@ -84,20 +87,20 @@ export class Gateway {
     });
   }
 
-  callTool(params: Params & { name: string }, extra: Extra): Promise<Result> {
-    const owner = this.catalog.tools.owners.get(params.name);
+  async callTool(params: Params & { name: string }, extra: Extra): Promise<Result> {
+    const owner = await this.settledLookup(() => this.catalog.tools.owners.get(params.name));
     if (!owner) throw new McpError(ErrorCode.InvalidParams, `Unknown tool: ${params.name}`);
     return this.forward(owner.source, "tools/call", { ...params, name: owner.original }, extra);
   }
 
-  getPrompt(params: Params & { name: string }, extra: Extra): Promise<Result> {
-    const owner = this.catalog.prompts.owners.get(params.name);
+  async getPrompt(params: Params & { name: string }, extra: Extra): Promise<Result> {
+    const owner = await this.settledLookup(() => this.catalog.prompts.owners.get(params.name));
     if (!owner) throw new McpError(ErrorCode.InvalidParams, `Unknown prompt: ${params.name}`);
     return this.forward(owner.source, "prompts/get", { ...params, name: owner.original }, extra);
   }
 
   async readResource(params: Params & { uri: string }, extra: Extra): Promise<Result> {
-    const owner = this.resourceOwner(params.uri);
+    const owner = await this.settledLookup(() => this.resourceOwner(params.uri));
     if (owner) return this.forward(owner.source, "resources/read", { ...params, uri: owner.original }, extra);
     // A URI that no list names may still be readable (servers need not list every resource).
     const candidates = this.upstreams
@@ -123,6 +126,14 @@ export class Gateway {
     if (!owner || !this.upstreams[owner.source]?.client?.getServerCapabilities()?.completions) return none;
     const renamed = ref.type === "ref/prompt" ? { ...ref, name: owner.original } : { ...ref, uri: owner.original };
     return this.forward(owner.source, "completion/complete", { ...params, ref: renamed }, extra);
+  }
+
+  // A name may belong to a server that is still starting: look again once the servers have settled.
+  private async settledLookup(lookup: () => Owner | undefined): Promise<Owner | undefined> {
+    const found = lookup();
+    if (found) return found;
+    await this.whenSettled(SETTLE_WAIT_MS);
+    return lookup();
   }
 
   private resourceOwner(uri: string): Owner | undefined {

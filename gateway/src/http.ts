@@ -83,7 +83,8 @@ export function createHttpServer(gateway: Gateway, port: number): HttpServer {
     send(res, 404, cors, "Not Found");
   };
 
-  return createServer((req, res) => {
+  // A request without Host is refused by the access check, with the same answer as a foreign Host.
+  return createServer({ requireHostHeader: false }, (req, res) => {
     handle(req, res).catch((e: unknown) => {
       log("warn", `${req.method} ${req.url}: ${errorText(e)}`);
       if (!res.headersSent) send(res, 500, {}, "Internal Server Error");

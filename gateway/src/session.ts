@@ -11,12 +11,9 @@ import {
   ListToolsRequestSchema,
   ReadResourceRequestSchema,
 } from "@modelcontextprotocol/sdk/types.js";
-import type { Gateway, ListKind } from "./gateway.js";
+import { SETTLE_WAIT_MS, type Gateway, type ListKind } from "./gateway.js";
 import { errorText, log } from "./log.js";
 import { VERSION } from "./version.js";
-
-// How long a listing waits for servers that are still starting.
-const LIST_WAIT_MS = 10_000;
 
 export function createSession(gateway: Gateway): Server {
   const server = new Server(
@@ -32,7 +29,7 @@ export function createSession(gateway: Gateway): Server {
   );
 
   const listed = async <K extends keyof Gateway["catalog"]>(kind: K) => {
-    await gateway.whenSettled(LIST_WAIT_MS);
+    await gateway.whenSettled(SETTLE_WAIT_MS);
     return gateway.catalog[kind];
   };
   server.setRequestHandler(ListToolsRequestSchema, async () => {
