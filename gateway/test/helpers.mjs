@@ -36,8 +36,9 @@ export function freePort() {
 }
 
 // Runs the gateway; `exited` settles with {code, signal} when the process ends.
-export function runGateway(args, { env = {} } = {}) {
-  const proc = spawn(process.execPath, [ENTRY, ...args], {
+export function runGateway(args, { env = {}, entry = ENTRY, cwd } = {}) {
+  const proc = spawn(process.execPath, [entry, ...args], {
+    cwd,
     env: { ...process.env, ...env },
     stdio: ["pipe", "pipe", "pipe"],
   });
