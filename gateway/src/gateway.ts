@@ -5,7 +5,6 @@ import { UriTemplate } from "@modelcontextprotocol/sdk/shared/uriTemplate.js";
 import {
   ErrorCode,
   McpError,
-  ResultSchema,
   type CompleteRequest,
   type Prompt,
   type Resource,
@@ -17,14 +16,11 @@ import {
 } from "@modelcontextprotocol/sdk/types.js";
 import { CLASH_SEPARATOR, merge, type Merged, type Owner } from "./catalog.js";
 import type { ServerEntry } from "./config.js";
+import type { Params, Relay } from "./relay.js";
 import { Upstream, type Status } from "./upstream.js";
 
 export type ListKind = "tools" | "prompts" | "resources";
 export type Extra = RequestHandlerExtra<ServerRequest, ServerNotification>;
-type Params = Record<string, unknown> & { _meta?: Record<string, unknown> | undefined };
-
-// The client that asked decides how long it waits; cancellation reaches the server through the signal.
-const FORWARD_TIMEOUT_MS = 2_147_483_647;
 
 // How long a request waits for servers that are still starting.
 export const SETTLE_WAIT_MS = 10_000;
@@ -34,15 +30,6 @@ interface Catalog {
   prompts: Merged<Prompt>;
   resources: Merged<Resource>;
   templates: Merged<ResourceTemplate>;
-}
-
-function upstreamError(e: unknown): unknown {
-  // Pass a server's protocol error on as it was, without the client library's "MCP error <code>: " prefix.
-  if (e instanceof McpError) {
-    const message = e.message.replace(/^MCP error -?\d+: /, "");
-    return Object.assign(new Error(message), { code: e.code, data: e.data });
-  }
-  return e;
 }
 
 export class Gateway {
@@ -151,36 +138,40 @@ export class Gateway {
     return undefined;
   }
 
-  private async forward(source: number, method: string, params: Params, extra: Extra): Promise<Result> {
+  // Where a tool call goes, when its server is up: the relay to it and the name it knows the tool by.
+  toolRoute(name: string): { relay: Relay; original: string } | undefined {
+    const owner = this.catalog.tools.owners.get(name);
+    const upstream = owner && this.upstreams[owner.source];
+    if (!owner || upstream?.status !== "running" || !upstream.relay) return undefined;
+    return { relay: upstream.relay, original: owner.original };
+  }
+
+  private forward(source: number, method: string, params: Params, extra: Extra): Promise<Result> {
     const upstream = this.upstreams[source]!;
-    const client = upstream.client;
-    if (upstream.status !== "running" || !client) {
+    const relay = upstream.relay;
+    if (upstream.status !== "running" || !relay) {
       throw new McpError(ErrorCode.InternalError, `Server ${upstream.id} is not running`);
     }
-    // The client library numbers progress itself; the caller's token is put back on the way out.
-    const { _meta, ...rest } = params;
-    const { progressToken, ...meta } = _meta ?? {};
-    const forwarded = Object.keys(meta).length > 0 ? { ...rest, _meta: meta } : rest;
-    const onprogress =
-      progressToken === undefined
-        ? undefined
-        : (p: { progress: number; total?: number; message?: string }) =>
-            void extra
-              .sendNotification({
-                method: "notifications/progress",
-                params: { ...p, progressToken: progressToken as string | number },
-              })
-              .catch(() => undefined);
-    try {
-      return await client.request({ method, params: forwarded }, ResultSchema, {
-        signal: extra.signal,
-        timeout: FORWARD_TIMEOUT_MS,
-        resetTimeoutOnProgress: true,
-        ...(onprogress ? { onprogress } : {}),
+    const token = params._meta?.progressToken as string | number | undefined;
+    return new Promise((resolve, reject) => {
+      const id = relay.send(method, params, {
+        onResult: resolve,
+        // Passed on as the server gave it: code, message and data.
+        onError: (e) => reject(Object.assign(new Error(e.message), { code: e.code, data: e.data })),
+        onProgress:
+          token === undefined
+            ? undefined
+            : (p) =>
+                void extra
+                  .sendNotification({ method: "notifications/progress", params: { ...p, progressToken: token } } as ServerNotification)
+                  .catch(() => undefined),
       });
-    } catch (e) {
-      throw upstreamError(e);
-    }
+      const abort = () => {
+        relay.cancel(id, String(extra.signal.reason ?? ""));
+        reject(new Error("cancelled"));
+      };
+      extra.signal.addEventListener("abort", abort, { once: true });
+    });
   }
 
   private build(): Catalog {

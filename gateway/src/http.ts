@@ -6,7 +6,7 @@ import { checkAccess, corsHeaders, preflightHeaders } from "./access.js";
 import type { Gateway } from "./gateway.js";
 import { decodeText, type ErrorAnswer } from "./jsonrpc.js";
 import { errorText, log } from "./log.js";
-import { createSession } from "./session.js";
+import { openSession } from "./session.js";
 
 export const SSE_PATH = "/sse";
 export const MESSAGE_PATH = "/messages";
@@ -37,15 +37,14 @@ function readBody(req: IncomingMessage): Promise<string | undefined> {
 export function createHttpServer(gateway: Gateway, port: number): HttpServer {
   const sessions = new Map<string, SSEServerTransport>();
 
-  const openSession = async (res: ServerResponse, cors: Record<string, string>) => {
+  const openStream = async (res: ServerResponse, cors: Record<string, string>) => {
     for (const [k, v] of Object.entries(cors)) res.setHeader(k, v);
     const transport = new SSEServerTransport(MESSAGE_PATH, res);
     const id = transport.sessionId;
     sessions.set(id, transport);
     res.on("close", () => sessions.delete(id));
-    const server = createSession(gateway);
+    const server = await openSession(gateway, transport);
     server.onerror = (e) => log("warn", `session ${id}: ${errorText(e)}`);
-    await server.connect(transport);
   };
 
   const postMessage = async (req: IncomingMessage, res: ServerResponse, url: URL, cors: Record<string, string>) => {
@@ -59,7 +58,8 @@ export function createHttpServer(gateway: Gateway, port: number): HttpServer {
     }
     const decoded = decodeText(body);
     if ("error" in decoded) return rpcError(400, decoded.error);
-    await transport.handleMessage(decoded.message);
+    // Already checked: skip the transport's own, much slower, schema check.
+    transport.onmessage?.(decoded.message);
     send(res, 202, cors, "Accepted");
   };
 
@@ -77,7 +77,7 @@ export function createHttpServer(gateway: Gateway, port: number): HttpServer {
     if (route === "GET /servers") {
       return send(res, 200, cors, JSON.stringify(gateway.statuses()), "application/json");
     }
-    if (route === `GET ${SSE_PATH}`) return openSession(res, cors);
+    if (route === `GET ${SSE_PATH}`) return openStream(res, cors);
     if (route === `POST ${MESSAGE_PATH}`) return postMessage(req, res, url, cors);
     if ([SSE_PATH, MESSAGE_PATH, "/servers"].includes(url.pathname)) return send(res, 405, cors, "Method Not Allowed");
     send(res, 404, cors, "Not Found");

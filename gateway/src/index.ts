@@ -7,7 +7,7 @@ import { Gateway } from "./gateway.js";
 import { createHttpServer } from "./http.js";
 import { errorText, log } from "./log.js";
 import { writePidFile } from "./pidfile.js";
-import { createSession } from "./session.js";
+import { openSession } from "./session.js";
 import { LineTransport } from "./stdio-transport.js";
 import { VERSION } from "./version.js";
 
@@ -66,15 +66,10 @@ async function main(): Promise<void> {
   }
 
   gateway.start();
-  const session = createSession(gateway);
-  const transport = new LineTransport(process.stdin, process.stdout);
-  const unsubscribe = session.onclose;
-  session.onclose = () => {
-    unsubscribe?.();
-    shutdown("client closed standard input");
-  };
   process.stdout.on("error", () => shutdown("standard output closed"));
-  await session.connect(transport);
+  await openSession(gateway, new LineTransport(process.stdin, process.stdout), () =>
+    shutdown("client closed standard input"),
+  );
 }
 
 main().catch((e: unknown) => fail(`ambrin-gateway: ${errorText(e)}`));

@@ -1,4 +1,6 @@
-// Server side of the stdio transport: one JSON-RPC message per line on standard input and output.
+// The stdio transport of both sides: one JSON-RPC message per line.
+// As a server (clients on our standard input) malformed lines are answered with JSON-RPC errors;
+// as a client (a server's output) they are handed to `onMalformed`, since servers sometimes log there.
 
 import type { Readable, Writable } from "node:stream";
 import type { Transport } from "@modelcontextprotocol/sdk/shared/transport.js";
@@ -15,6 +17,7 @@ export class LineTransport implements Transport {
   constructor(
     private readonly input: Readable,
     private readonly output: Writable,
+    private readonly onMalformed?: (line: string) => void,
   ) {}
 
   async start(): Promise<void> {
@@ -22,10 +25,12 @@ export class LineTransport implements Transport {
     this.input.on("data", (chunk: string) => this.receive(chunk));
     this.input.on("end", () => void this.close());
     this.input.on("error", (e: Error) => this.onerror?.(e));
+    this.output.on("error", (e: Error) => this.onerror?.(e));
   }
 
   async send(message: JSONRPCMessage): Promise<void> {
-    this.write(message);
+    if (this.closed) throw new Error("Not connected");
+    this.output.write(`${JSON.stringify(message)}\n`);
   }
 
   async close(): Promise<void> {
@@ -33,10 +38,6 @@ export class LineTransport implements Transport {
     this.closed = true;
     this.input.pause();
     this.onclose?.();
-  }
-
-  private write(value: unknown): void {
-    if (!this.closed) this.output.write(`${JSON.stringify(value)}\n`);
   }
 
   private receive(chunk: string): void {
@@ -47,8 +48,9 @@ export class LineTransport implements Transport {
       this.buffer = this.buffer.slice(end + 1);
       if (line.trim() === "") continue;
       const decoded = decodeText(line);
-      if ("error" in decoded) this.write(decoded.error);
-      else this.onmessage?.(decoded.message);
+      if ("message" in decoded) this.onmessage?.(decoded.message);
+      else if (this.onMalformed) this.onMalformed(line);
+      else if (!this.closed) this.output.write(`${JSON.stringify(decoded.error)}\n`);
     }
   }
 }

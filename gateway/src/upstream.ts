@@ -1,10 +1,7 @@
 // One configured server: its connection as an MCP client, its state and the lists it offers.
 
-import { createInterface } from "node:readline";
-import type { Readable } from "node:stream";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { SSEClientTransport } from "@modelcontextprotocol/sdk/client/sse.js";
-import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 import type { Transport } from "@modelcontextprotocol/sdk/shared/transport.js";
 import {
@@ -16,8 +13,10 @@ import {
   type ResourceTemplate,
   type Tool,
 } from "@modelcontextprotocol/sdk/types.js";
+import { ChildTransport } from "./child-transport.js";
 import type { ServerEntry, StdioEntry, UrlEntry } from "./config.js";
 import { errorText, log } from "./log.js";
+import { Relay } from "./relay.js";
 import { VERSION } from "./version.js";
 
 export type Status = "connecting" | "running" | "error";
@@ -58,11 +57,18 @@ function inheritedEnv(extra: Record<string, string>): Record<string, string> {
   return { ...env, ...extra };
 }
 
+interface Connection {
+  client: Client;
+  transport: Transport;
+}
+
 export class Upstream {
   status: Status = "connecting";
   client: Client | undefined;
+  relay: Relay | undefined;
   lists: Lists = emptyLists();
   private closing = false;
+  private lostWhileStarting = false;
 
   constructor(
     readonly entry: ServerEntry,
@@ -80,15 +86,16 @@ export class Upstream {
       return;
     }
     try {
-      const client = entry.kind === "stdio" ? await this.connectStdio(entry) : await this.connectUrl(entry);
+      const { client, transport } = entry.kind === "stdio" ? await this.connectStdio(entry) : await this.connectUrl(entry);
       if (this.closing) {
         await client.close();
         return;
       }
       this.client = client;
+      this.relay = new Relay(transport);
       this.watchLists(client);
       await this.refreshAll();
-      if (this.status !== "connecting") return;
+      if (this.lostWhileStarting) throw new Error("connection closed");
       this.status = "running";
       const info = client.getServerVersion();
       log("info", `[${this.id}] running${info ? ` (${info.name} ${info.version})` : ""}`);
@@ -107,51 +114,53 @@ export class Upstream {
   private newClient(): Client {
     const client = new Client({ name: "ambrin-gateway", version: VERSION }, { capabilities: {} });
     client.onclose = () => {
-      if (this.client === client && !this.closing && this.status !== "error") this.fail("connection closed");
+      if (this.client !== client || this.closing) return;
+      if (this.status === "running") this.fail("connection closed");
+      else this.lostWhileStarting = true;
     };
     client.onerror = (e) => log("warn", `[${this.id}] ${errorText(e)}`);
     return client;
   }
 
-  private async connect(client: Client, transport: Transport): Promise<void> {
+  private async connect(transport: Transport): Promise<Connection> {
+    const client = this.newClient();
+    // A child that ends before or while initializing closes the connection: connect() then
+    // rejects, which start() reports.
+    this.client = client;
+    this.lostWhileStarting = false;
     await client.connect(transport, { timeout: INITIALIZE_TIMEOUT_MS });
+    return { client, transport };
   }
 
-  private async connectStdio(entry: StdioEntry): Promise<Client> {
+  private connectStdio(entry: StdioEntry): Promise<Connection> {
     log("info", `[${this.id}] starting ${entry.command} ${JSON.stringify(entry.args)}`);
-    const transport = new StdioClientTransport({
-      command: entry.command,
-      args: entry.args,
-      env: inheritedEnv(entry.env),
-      stderr: "pipe",
-    });
-    if (transport.stderr) {
-      createInterface({ input: transport.stderr as Readable }).on("line", (line) => log("info", `[${this.id}] ${line}`));
-    }
-    const client = this.newClient();
-    // A child that ends before or while initializing closes the connection: the pending
-    // connect() then rejects, which start() reports.
-    this.client = client;
-    await this.connect(client, transport);
-    return client;
+    return this.connect(
+      new ChildTransport({
+        command: entry.command,
+        args: entry.args,
+        env: inheritedEnv(entry.env),
+        onStderrLine: (line) => log("info", `[${this.id}] ${line}`),
+        onStdoutNoise: (line) => log("warn", `[${this.id}] not a JSON-RPC message: ${line}`),
+      }),
+    );
   }
 
   // Streamable HTTP first; a server that refuses it is reached over the older SSE transport.
-  private async connectUrl(entry: UrlEntry): Promise<Client> {
+  private async connectUrl(entry: UrlEntry): Promise<Connection> {
     const requestInit = { headers: entry.headers };
-    const streamable = this.newClient();
     try {
-      await this.connect(streamable, new StreamableHTTPClientTransport(entry.url, { requestInit }));
+      const c = await this.connect(new StreamableHTTPClientTransport(entry.url, { requestInit }));
       log("info", `[${this.id}] connected to ${entry.url.href} over Streamable HTTP`);
-      return streamable;
+      return c;
     } catch (e) {
       log("info", `[${this.id}] Streamable HTTP failed (${errorText(e)}), trying SSE`);
-      await streamable.close().catch(() => undefined);
+      const failed = this.client;
+      this.client = undefined;
+      await failed?.close().catch(() => undefined);
     }
-    const sse = this.newClient();
-    await this.connect(sse, new SSEClientTransport(entry.url, { requestInit }));
+    const c = await this.connect(new SSEClientTransport(entry.url, { requestInit }));
     log("info", `[${this.id}] connected to ${entry.url.href} over SSE`);
-    return sse;
+    return c;
   }
 
   private fail(reason: string): void {

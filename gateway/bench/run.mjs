@@ -1,0 +1,116 @@
+// Latency of sequential tools/call requests through our gateway and its peers, each wrapping
+// @modelcontextprotocol/server-everything over stdio, and through that server's own SSE mode.
+// Prints p50 and p99 per target and our ratios; nothing is asserted.
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdtempSync, statSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { SSEClientTransport } from "@modelcontextprotocol/sdk/client/sse.js";
+
+const CALLS = 2000;
+const WARMUP = 200;
+const bench = new URL(".", import.meta.url).pathname;
+const gatewayEntry = new URL("../dist/index.js", import.meta.url).pathname;
+
+function installPeers() {
+  const marker = join(bench, "node_modules", ".package-lock.json");
+  const lock = join(bench, "package-lock.json");
+  if (existsSync(marker) && statSync(marker).mtimeMs >= statSync(lock).mtimeMs) return;
+  console.error("bench: installing the benchmark's peers");
+  execFileSync("npm", ["ci", "--no-audit", "--no-fund"], { cwd: bench, stdio: ["ignore", "ignore", "inherit"] });
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = createServer();
+    srv.once("error", reject);
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+async function connect(url) {
+  const until = Date.now() + 30_000;
+  for (;;) {
+    const client = new Client({ name: "bench", version: "1.0.0" });
+    try {
+      await client.connect(new SSEClientTransport(new URL(url)));
+      return client;
+    } catch (e) {
+      await client.close().catch(() => undefined);
+      if (Date.now() > until) throw e;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+}
+
+const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+
+async function measure(target) {
+  const port = await freePort();
+  const { command, args, env } = target.start(port);
+  const proc = spawn(command, args, { env: { ...process.env, ...env }, stdio: ["ignore", "ignore", "ignore"] });
+  try {
+    const client = await connect(`http://127.0.0.1:${port}/sse`);
+    const call = () => client.callTool({ name: "echo", arguments: { message: "ping" } });
+    const first = await call();
+    if (first.isError || !JSON.stringify(first.content).includes("ping")) {
+      throw new Error(`${target.name}: unexpected answer ${JSON.stringify(first)}`);
+    }
+    for (let i = 0; i < WARMUP; i++) await call();
+    const times = new Float64Array(CALLS);
+    for (let i = 0; i < CALLS; i++) {
+      const t0 = process.hrtime.bigint();
+      await call();
+      times[i] = Number(process.hrtime.bigint() - t0) / 1e6;
+    }
+    await client.close();
+    times.sort();
+    return { name: target.name, p50: percentile(times, 50), p99: percentile(times, 99) };
+  } finally {
+    proc.kill();
+  }
+}
+
+installPeers();
+const everything = join(bench, "node_modules", "@modelcontextprotocol", "server-everything", "dist", "index.js");
+const stdioServer = [process.execPath, everything, "stdio"];
+const config = join(mkdtempSync(join(tmpdir(), "gateway-bench-")), "config.json");
+writeFileSync(
+  config,
+  JSON.stringify({ servers: [{ id: "everything", command: stdioServer[0], package: "everything", args: stdioServer.slice(1) }] }),
+);
+
+const targets = [
+  { name: "ambrin gateway", start: (port) => ({ command: process.execPath, args: [gatewayEntry, config, "--sse", "--port", String(port)] }) },
+  {
+    name: "supergateway",
+    start: (port) => ({
+      command: process.execPath,
+      args: [join(bench, "node_modules", "supergateway", "dist", "index.js"), "--stdio", stdioServer.join(" "), "--port", String(port), "--logLevel", "none"],
+    }),
+  },
+  {
+    name: "mcp-proxy",
+    start: (port) => ({
+      command: process.execPath,
+      args: [join(bench, "node_modules", "mcp-proxy", "dist", "bin", "mcp-proxy.mjs"), "--port", String(port), "--host", "127.0.0.1", "--server", "sse", "--", ...stdioServer],
+    }),
+  },
+  { name: "server-everything sse", start: (port) => ({ command: process.execPath, args: [everything, "sse"], env: { PORT: String(port) } }) },
+];
+
+const results = [];
+for (const t of targets) results.push(await measure(t));
+
+console.log(`tools/call "echo", ${CALLS} sequential requests each (after ${WARMUP} to warm up), milliseconds`);
+for (const r of results) console.log(`  ${r.name.padEnd(24)} p50 ${r.p50.toFixed(3).padStart(7)}   p99 ${r.p99.toFixed(3).padStart(7)}`);
+const [ours, ...others] = results;
+for (const o of others) {
+  console.log(`  ours / ${o.name.padEnd(21)} p50 ${(ours.p50 / o.p50).toFixed(2).padStart(7)}×  p99 ${(ours.p99 / o.p99).toFixed(2).padStart(7)}×`);
+}
+process.exit(0);
