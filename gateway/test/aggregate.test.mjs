@@ -122,6 +122,20 @@ describe("gateway over SSE with several servers", () => {
     }
   });
 
+  test("passes a cancelled call's cancellation on to its server", async () => {
+    const client = await connect(gw.base);
+    try {
+      const controller = new AbortController();
+      const waiting = client.callTool({ name: "alpha_wait", arguments: {} }, undefined, { signal: controller.signal });
+      await new Promise((r) => setTimeout(r, 100));
+      controller.abort("changed my mind");
+      await assert.rejects(waiting);
+      await waitFor(async () => textOf(await client.callTool({ name: "alpha_cancelled", arguments: {} })) === "1");
+    } finally {
+      await client.close();
+    }
+  });
+
   test("answers malformed messages with JSON-RPC errors and keeps serving", async () => {
     const stream = await fetch(`${gw.base}/sse`);
     const reader = stream.body.getReader();

@@ -6,7 +6,7 @@ import { createInterface } from "node:readline";
 import { describe, test } from "node:test";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
-import { ENTRY, alive, connect, fixtureEntry, runGateway, startSseGateway, tempDir, textOf, waitFor, writeConfig } from "./helpers.mjs";
+import { ENTRY, alive, connect, statusOf, fixtureEntry, runGateway, startSseGateway, tempDir, textOf, waitFor, writeConfig } from "./helpers.mjs";
 
 describe("bad input", () => {
   test("a configuration or command line it cannot use ends it with code 1 and a message", async () => {
@@ -104,6 +104,23 @@ describe("stdio mode", () => {
     assert.equal((await gw.exited).code, 0);
     assert.equal(alive(pid), false);
   });
+});
+
+test("a server that dies during a call fails that call, is reported, and the rest go on", async () => {
+  const gw = await startSseGateway([fixtureEntry("alpha"), fixtureEntry("beta")]);
+  const client = await connect(gw.base);
+  try {
+    await assert.rejects(client.callTool({ name: "alpha_crash", arguments: {} }), /Connection closed/);
+    await waitFor(async () => (await statusOf(gw)).alpha === "error");
+    assert.deepEqual(await statusOf(gw), { alpha: "error", beta: "running" });
+    // With alpha gone, beta keeps the name that clashed before.
+    assert.equal(textOf(await client.callTool({ name: "echo", arguments: { text: "on" } })), "beta:on");
+    const tools = await client.listTools();
+    assert.ok(!Object.values(tools._meta.routes).includes("alpha"));
+  } finally {
+    await client.close();
+    await gw.stop();
+  }
 });
 
 test("SIGTERM ends the gateway and the servers it started", async () => {
