@@ -11,6 +11,7 @@ import { SSEClientTransport } from "@modelcontextprotocol/sdk/client/sse.js";
 
 const CALLS = 2000;
 const WARMUP = 200;
+const ROUNDS = 4;
 const bench = new URL(".", import.meta.url).pathname;
 const gatewayEntry = new URL("../dist/index.js", import.meta.url).pathname;
 
@@ -50,29 +51,48 @@ async function connect(url) {
 
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 
-async function measure(target) {
+// Starts a target and returns a function that times one call, and one that stops the target.
+async function open(target) {
   const port = await freePort();
   const { command, args, env } = target.start(port);
   const proc = spawn(command, args, { env: { ...process.env, ...env }, stdio: ["ignore", "ignore", "ignore"] });
-  try {
-    const client = await connect(`http://127.0.0.1:${port}/sse`);
-    const call = () => client.callTool({ name: "echo", arguments: { message: "ping" } });
-    const first = await call();
-    if (first.isError || !JSON.stringify(first.content).includes("ping")) {
-      throw new Error(`${target.name}: unexpected answer ${JSON.stringify(first)}`);
-    }
-    for (let i = 0; i < WARMUP; i++) await call();
-    const times = new Float64Array(CALLS);
-    for (let i = 0; i < CALLS; i++) {
+  const client = await connect(`http://127.0.0.1:${port}/sse`);
+  const call = () => client.callTool({ name: "echo", arguments: { message: "ping" } });
+  const first = await call();
+  if (first.isError || !JSON.stringify(first.content).includes("ping")) {
+    throw new Error(`${target.name}: unexpected answer ${JSON.stringify(first)}`);
+  }
+  for (let i = 0; i < WARMUP; i++) await call();
+  return {
+    async time() {
       const t0 = process.hrtime.bigint();
       await call();
-      times[i] = Number(process.hrtime.bigint() - t0) / 1e6;
+      return Number(process.hrtime.bigint() - t0) / 1e6;
+    },
+    async stop() {
+      await client.close();
+      proc.kill();
+    },
+  };
+}
+
+// The targets take turns in rounds, so that a busy moment of the machine falls on all of them.
+async function measure(targets) {
+  const opened = [];
+  try {
+    for (const t of targets) opened.push(await open(t));
+    const times = targets.map(() => []);
+    for (let round = 0; round < ROUNDS; round++) {
+      for (const [i, o] of opened.entries()) {
+        for (let n = 0; n < CALLS / ROUNDS; n++) times[i].push(await o.time());
+      }
     }
-    await client.close();
-    times.sort();
-    return { name: target.name, p50: percentile(times, 50), p99: percentile(times, 99) };
+    return targets.map((t, i) => {
+      const sorted = Float64Array.from(times[i]).sort();
+      return { name: t.name, p50: percentile(sorted, 50), p99: percentile(sorted, 99) };
+    });
   } finally {
-    proc.kill();
+    for (const o of opened) await o.stop().catch(() => undefined);
   }
 }
 
@@ -104,10 +124,9 @@ const targets = [
   { name: "server-everything sse", start: (port) => ({ command: process.execPath, args: [everything, "sse"], env: { PORT: String(port) } }) },
 ];
 
-const results = [];
-for (const t of targets) results.push(await measure(t));
+const results = await measure(targets);
 
-console.log(`tools/call "echo", ${CALLS} sequential requests each (after ${WARMUP} to warm up), milliseconds`);
+console.log(`tools/call "echo", ${CALLS} sequential requests each (after ${WARMUP} to warm up, in ${ROUNDS} turns), milliseconds`);
 for (const r of results) console.log(`  ${r.name.padEnd(24)} p50 ${r.p50.toFixed(3).padStart(7)}   p99 ${r.p99.toFixed(3).padStart(7)}`);
 const [ours, ...others] = results;
 for (const o of others) {

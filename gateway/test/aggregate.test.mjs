@@ -23,6 +23,7 @@ describe("gateway over SSE with several servers", () => {
         fixtureEntry("quitter", "--exit-after-ms", "1500"),
         { id: "remote", url: `http://127.0.0.1:${remotePort}/sse`, headers: { "X-Fixture-Key": "secret" } },
         { id: "broken", command: 42, args: [] },
+        { command: "no id" },
       ],
       { env: { PID_PATH: "", MANAGED_BY: "Ambrin" } },
     );
@@ -35,9 +36,10 @@ describe("gateway over SSE with several servers", () => {
   });
 
   test("reports each server's state in configuration order", async () => {
-    assert.deepEqual(Object.keys(firstStatus), ["alpha", "beta", "missing", "quitter", "remote", "broken"]);
+    assert.deepEqual(Object.keys(firstStatus), ["alpha", "beta", "missing", "quitter", "remote", "broken", "#7"]);
     assert.equal(firstStatus.beta, "connecting");
     assert.equal(firstStatus.broken, "error");
+    assert.equal(firstStatus["#7"], "error");
     await waitFor(async () => (await statusOf(gw)).beta === "running");
     const settled = await statusOf(gw);
     assert.equal(settled.alpha, "running");
@@ -94,6 +96,11 @@ describe("gateway over SSE with several servers", () => {
 
       const prompt = await client.getPrompt({ name: "beta__greet", arguments: { who: "you" } });
       assert.equal(prompt.messages[0].content.text, "beta greets you");
+      const completion = await client.complete({
+        ref: { type: "ref/prompt", name: "beta__greet" },
+        argument: { name: "who", value: "beta-a" },
+      });
+      assert.deepEqual(completion.completion.values, ["beta-ann"]);
 
       await assert.rejects(client.callTool({ name: "no_such_tool", arguments: {} }), /Unknown tool: no_such_tool/);
     } finally {
