@@ -23,6 +23,9 @@ export interface Handlers {
 }
 
 export const CONNECTION_CLOSED = -32000;
+const ID_PREFIX = "gateway-";
+
+const ours = (id: unknown): id is string => typeof id === "string" && id.startsWith(ID_PREFIX);
 
 export class Relay {
   private next = 0;
@@ -43,7 +46,7 @@ export class Relay {
 
   // Returns the id under which the request went out, for `cancel`.
   send(method: string, params: Params, handlers: Handlers): string {
-    const id = `gateway-${++this.next}`;
+    const id = `${ID_PREFIX}${++this.next}`;
     if (!this.open) {
       handlers.onError({ code: CONNECTION_CLOSED, message: "Connection closed" });
       return id;
@@ -69,22 +72,21 @@ export class Relay {
     this.transport.send({ jsonrpc: "2.0", method: "notifications/cancelled", params }).catch(() => undefined);
   }
 
+  // Everything under our ids is ours, also what comes late for a cancelled request.
   private take(message: JSONRPCMessage): boolean {
     if ("method" in message) {
       if (message.method !== "notifications/progress" || "id" in message) return false;
       const token = message.params?.progressToken;
-      const handlers = typeof token === "string" ? this.pending.get(token) : undefined;
-      if (!handlers) return false;
-      handlers.onProgress?.(message.params as Record<string, unknown>);
+      if (!ours(token)) return false;
+      this.pending.get(token)?.onProgress?.(message.params as Record<string, unknown>);
       return true;
     }
     const id: RequestId | null | undefined = message.id;
-    if (typeof id !== "string") return false;
+    if (!ours(id)) return false;
     const handlers = this.pending.get(id);
-    if (!handlers) return false;
     this.pending.delete(id);
-    if ("result" in message) handlers.onResult(message.result as Record<string, unknown>);
-    else if ("error" in message) handlers.onError(message.error as ErrorBody);
+    if ("result" in message) handlers?.onResult(message.result as Record<string, unknown>);
+    else if ("error" in message) handlers?.onError(message.error as ErrorBody);
     return true;
   }
 

@@ -91,7 +91,6 @@ export class Upstream {
         await client.close();
         return;
       }
-      this.client = client;
       this.relay = new Relay(transport);
       this.watchLists(client);
       await this.refreshAll();
