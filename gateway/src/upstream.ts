@@ -13,6 +13,7 @@ import {
   type ResourceTemplate,
   type Tool,
 } from "@modelcontextprotocol/sdk/types.js";
+import { childEnv } from "./child-env.js";
 import { ChildTransport } from "./child-transport.js";
 import type { ServerEntry, StdioEntry, UrlEntry } from "./config.js";
 import { errorText, log } from "./log.js";
@@ -49,12 +50,6 @@ async function listAll<T>(page: (cursor?: string) => Promise<Page<T>>): Promise<
     cursor = result.nextCursor;
   }
   return all;
-}
-
-function inheritedEnv(extra: Record<string, string>): Record<string, string> {
-  const env: Record<string, string> = {};
-  for (const [k, v] of Object.entries(process.env)) if (v !== undefined) env[k] = v;
-  return { ...env, ...extra };
 }
 
 interface Connection {
@@ -137,7 +132,7 @@ export class Upstream {
       new ChildTransport({
         command: entry.command,
         args: entry.args,
-        env: inheritedEnv(entry.env),
+        env: childEnv(process.env, entry.env),
         onStderrLine: (line) => log("info", `[${this.id}] ${line}`),
         onStdoutNoise: (line) => log("warn", `[${this.id}] not a JSON-RPC message: ${line}`),
       }),

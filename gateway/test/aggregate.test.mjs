@@ -17,7 +17,7 @@ describe("gateway over SSE with several servers", () => {
     await waitFor(async () => (await fetch(`http://127.0.0.1:${remotePort}/none`).catch(() => undefined))?.status === 404);
     gw = await startSseGateway(
       [
-        { ...fixtureEntry("alpha"), env: { FIXTURE_VAR: "from entry" } },
+        { ...fixtureEntry("alpha"), env: { FIXTURE_VAR: "from entry", GATEWAY_ADDITIONAL_PATH: "/opt/runtime/bin" } },
         fixtureEntry("beta", "--delay-ms", "1000"),
         { id: "missing", command: "/nonexistent/command", package: "missing", args: [] },
         fixtureEntry("quitter", "--exit-after-ms", "1500"),
@@ -87,6 +87,9 @@ describe("gateway over SSE with several servers", () => {
       // The entry's environment is added over the gateway's own, which the servers inherit.
       assert.equal(await call("alpha_env", { variable: "FIXTURE_VAR" }), "from entry");
       assert.equal(await call("alpha_env", { variable: "MANAGED_BY" }), "Ambrin");
+      // The runtime folders go in front of the path, also when the gateway's own path lacks them.
+      assert.equal(await call("alpha_env", { variable: "PATH" }), `/opt/runtime/bin:${process.env.PATH}`);
+      assert.equal(await call("beta_env", { variable: "PATH" }), process.env.PATH);
 
       const read = async (uri) => textOf(await client.readResource({ uri }));
       assert.equal(await read("fixture://shared"), "shared of alpha");
