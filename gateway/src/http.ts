@@ -16,20 +16,17 @@ function send(res: ServerResponse, status: number, headers: Record<string, strin
   res.writeHead(status, { ...headers, "Content-Type": `${type}; charset=utf-8` }).end(body);
 }
 
+// The body as text, or undefined when it is larger than a message may be (read to its end all the
+// same, so that the answer reaches the client).
 function readBody(req: IncomingMessage): Promise<string | undefined> {
   return new Promise((resolve, reject) => {
     const chunks: Buffer[] = [];
     let size = 0;
     req.on("data", (chunk: Buffer) => {
       size += chunk.length;
-      if (size > MAX_BODY_BYTES) {
-        resolve(undefined);
-        req.destroy();
-      } else {
-        chunks.push(chunk);
-      }
+      if (size <= MAX_BODY_BYTES) chunks.push(chunk);
     });
-    req.on("end", () => resolve(Buffer.concat(chunks).toString("utf8")));
+    req.on("end", () => resolve(size <= MAX_BODY_BYTES ? Buffer.concat(chunks).toString("utf8") : undefined));
     req.on("error", reject);
   });
 }
