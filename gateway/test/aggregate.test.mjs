@@ -162,6 +162,9 @@ describe("gateway over SSE with several servers", () => {
       assert.equal(res.status, 400, body);
       assert.equal((await res.json()).error.code, code, body);
     }
+    const huge = await post(JSON.stringify({ jsonrpc: "2.0", id: 9, method: "ping", params: { pad: "x".repeat(5 << 20) } }));
+    assert.equal(huge.status, 413);
+    assert.equal((await huge.json()).error.code, -32600);
     await reader.cancel();
     const unknown = await fetch(`${gw.base}/messages?sessionId=nope`, { method: "POST", body: "{}" });
     assert.equal(unknown.status, 404);
