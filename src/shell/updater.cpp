@@ -1,18 +1,17 @@
 #include "shell/updater.hpp"
 
-#include <charconv>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
 
+#include "lib/command_args.hpp"
+
 namespace ambrin::shell {
 namespace {
 
 using updater::AvailableUpdate;
-
-constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
 
 // What the pages hold between calls: offered updates and verified downloads.
 class UpdaterResources {
@@ -54,52 +53,17 @@ std::string_view operation(const Invocation& invocation) {
   return command.substr(command.find('|') + 1);
 }
 
-Error invalid_args(const Invocation& invocation, std::string_view key, const std::string& detail) {
-  return err("invalid args `" + std::string(key) + "` for command `" +
-             std::string(operation(invocation)) + "`: " + detail);
-}
-
-Result<const nlohmann::json*> member(const Invocation& invocation, std::string_view key) {
-  auto it = invocation.args.is_object() ? invocation.args.find(key) : invocation.args.end();
-  if (it == invocation.args.end()) {
-    return invalid_args(invocation, key,
-                        "command " + std::string(operation(invocation)) + " missing required key " +
-                            std::string(key));
-  }
-  return &*it;
-}
-
+// A resource id: a whole number in the unsigned 32-bit range.
 Result<std::uint32_t> rid_arg(const Invocation& invocation, std::string_view key) {
-  auto value = member(invocation, key);
-  if (!value) return Error{value.error()};
-  const auto& number = **value;
-  if (!number.is_number_integer() || number.get<std::int64_t>() < 0 ||
-      number.get<std::int64_t>() > std::numeric_limits<std::uint32_t>::max()) {
-    return invalid_args(invocation, key, "invalid value: " + number.dump() + ", expected u32");
-  }
-  return number.get<std::uint32_t>();
-}
-
-// A channel argument: the text "__CHANNEL__:" and a number in the unsigned 32-bit range.
-Result<std::uint32_t> channel_arg(const Invocation& invocation, std::string_view key) {
-  auto value = member(invocation, key);
-  if (!value) return Error{value.error()};
-  if (!(*value)->is_string()) {
-    return invalid_args(
-        invocation, key,
-        "invalid type: " + std::string((*value)->type_name()) + ", expected a string");
-  }
-  const auto text = (*value)->get<std::string>();
-  std::uint32_t id = 0;
-  std::string_view digits =
-      std::string_view(text).substr(std::min(text.size(), kChannelPrefix.size()));
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
-  if (!text.starts_with(kChannelPrefix) || digits.empty() || error != std::errc() ||
-      end != digits.data() + digits.size()) {
-    return err("invalid channel value `" + text + "`, expected a string in the `" +
-               std::string(kChannelPrefix) + "ID` format");
-  }
-  return id;
+  return lib::read_arg<std::uint32_t>(
+      operation(invocation), key, invocation.args,
+      [](const nlohmann::json& value) -> Result<std::uint32_t> {
+        if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
+            value.get<std::int64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+          return err("invalid value: " + value.dump() + ", expected u32");
+        }
+        return value.get<std::uint32_t>();
+      });
 }
 
 nlohmann::json update_json(std::uint32_t rid, const AvailableUpdate& update) {
@@ -134,7 +98,7 @@ void add_updater_facility(FacilityRegistry& registry, updater::UpdaterOptions op
   });
 
   registry.add("plugin:updater|download", [=](const Invocation& invocation, Reply reply) {
-    auto channel_id = channel_arg(invocation, "onEvent");
+    auto channel_id = lib::read_channel_arg(operation(invocation), "onEvent", invocation.args);
     if (!channel_id) return reply(failure(channel_id.error()));
     auto rid = rid_arg(invocation, "rid");
     if (!rid) return reply(failure(rid.error()));

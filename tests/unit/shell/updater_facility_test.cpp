@@ -128,7 +128,7 @@ TEST_F(UpdaterFacilityTest, RefusesBadArguments) {
        "format"},
       {"plugin:updater|download",
        {{"onEvent", 5}, {"rid", 1}},
-       "invalid args `onEvent` for command `download`: invalid type: number, expected a string"},
+       "invalid args `onEvent` for command `download`: invalid type: integer `5`, expected a string"},
       {"plugin:updater|download",
        {{"onEvent", "__CHANNEL__:5"}, {"rid", -1}},
        "invalid args `rid` for command `download`: invalid value: -1, expected u32"},
