@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 namespace ambrin::shell::updater {
 namespace {
 
@@ -21,6 +24,14 @@ TEST_P(SemVerOrder, RanksByPrecedence) {
   EXPECT_GT(compare(*higher, *lower), 0);
 }
 
+std::string case_name(const ::testing::TestParamInfo<Order>& info) {
+  std::string name = std::string(info.param.lower) + "_before_" + info.param.higher;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Precedence, SemVerOrder,
                          ::testing::Values(Order{"0.5.1", "0.5.2"}, Order{"0.5.9", "0.10.0"},
                                            Order{"0.9.9", "1.0.0"}, Order{"1.0.0-rc.1", "1.0.0"},
@@ -28,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Precedence, SemVerOrder,
                                            Order{"1.0.0-alpha.1", "1.0.0-alpha.beta"},
                                            Order{"1.0.0-beta.2", "1.0.0-beta.11"},
                                            Order{"1.0.0-beta.11", "1.0.0-rc.1"},
-                                           Order{"0.5.1", "v0.6.0"}));
+                                           Order{"0.5.1", "v0.6.0"}),
+                         case_name);
 
 TEST(SemVer, BuildMetadataAndALeadingVDoNotChangePrecedence) {
   auto plain = parse_semver("0.5.1");
