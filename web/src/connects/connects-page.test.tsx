@@ -142,7 +142,7 @@ describe("ConnectsPage", () => {
 });
 
 describe("SSE configuration", () => {
-  it("shows seven lines and copies exactly them, the tick lasting 2000 ms", async () => {
+  it("shows seven lines and copies exactly them; the first click's tick ends after 2000 ms", async () => {
     const writeText = vi.fn(async () => {});
     Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
     vi.useFakeTimers();
@@ -151,7 +151,9 @@ describe("SSE configuration", () => {
     fireEvent.click(screen.getByRole("button", { name: "Copy" }));
     expect(writeText).toHaveBeenCalledWith(SEVEN_LINES);
     expect(screen.getByTestId("copied-icon")).toBeInTheDocument();
-    act(() => vi.advanceTimersByTime(1999));
+    act(() => vi.advanceTimersByTime(1000));
+    fireEvent.click(screen.getByRole("button", { name: "Copy" }));
+    act(() => vi.advanceTimersByTime(999));
     expect(screen.getByTestId("copied-icon")).toBeInTheDocument();
     act(() => vi.advanceTimersByTime(1));
     expect(screen.getByTestId("copy-icon")).toBeInTheDocument();

@@ -12,14 +12,15 @@ const COPIED_MS = 2000;
 
 // The configuration any MCP client can use to reach the gateway, with a copy button.
 export function SseConfiguration() {
-  const [copied, setCopied] = useState(0);
+  const [copied, setCopied] = useState(false);
   const timers = useRef<number[]>([]);
   useEffect(() => () => timers.current.forEach((timer) => clearTimeout(timer)), []);
 
   const copy = () => {
     navigator.clipboard?.writeText(SSE_CONFIGURATION).catch(console.error);
-    setCopied((count) => count + 1);
-    timers.current.push(window.setTimeout(() => setCopied(0), COPIED_MS));
+    setCopied(true);
+    // A second click starts a second timer; the first one to run out turns the icon back.
+    timers.current.push(window.setTimeout(() => setCopied(false), COPIED_MS));
   };
 
   return (
