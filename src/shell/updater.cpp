@@ -13,11 +13,15 @@ namespace {
 
 using updater::AvailableUpdate;
 
-// What the pages hold between calls: offered updates and verified downloads.
+// What the pages hold between calls: offered updates and verified downloads. A new
+// offer forgets the earlier ones and their downloads, so that repeated checks do not
+// pile up copies of the program in memory.
 class UpdaterResources {
  public:
   std::uint32_t add_update(AvailableUpdate update) {
     std::lock_guard lock(mutex_);
+    updates_.clear();
+    bytes_.clear();
     updates_[next_] = std::make_shared<const AvailableUpdate>(std::move(update));
     return next_++;
   }

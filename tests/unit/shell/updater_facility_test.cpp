@@ -91,6 +91,23 @@ TEST_F(UpdaterFacilityTest, ChecksDownloadsAndInstallsLikeTheAboutPage) {
             "resource id " + std::to_string(bytes_rid->get<std::uint32_t>()) + " is invalid");
 }
 
+TEST_F(UpdaterFacilityTest, ANewCheckForgetsEarlierOffersAndDownloads) {
+  auto first = call("plugin:updater|check");
+  ASSERT_TRUE(first.ok()) << first.error();
+  auto bytes_rid =
+      call("plugin:updater|download", {{"onEvent", "__CHANNEL__:5"}, {"rid", (*first)["rid"]}});
+  ASSERT_TRUE(bytes_rid.ok()) << bytes_rid.error();
+  auto second = call("plugin:updater|check");
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_NE((*second)["rid"], (*first)["rid"]);
+
+  auto stale =
+      call("plugin:updater|install", {{"updateRid", (*second)["rid"]}, {"bytesRid", *bytes_rid}});
+  ASSERT_FALSE(stale.ok());
+  EXPECT_EQ(stale.error(), "resource id " + bytes_rid->dump() + " is invalid");
+  EXPECT_EQ(read_file(executable_), "old program");
+}
+
 TEST_F(UpdaterFacilityTest, AnswersNullWhenUpToDate) {
   manifest_["version"] = "0.5.1";
   auto update = call("plugin:updater|check");
@@ -128,7 +145,8 @@ TEST_F(UpdaterFacilityTest, RefusesBadArguments) {
        "format"},
       {"plugin:updater|download",
        {{"onEvent", 5}, {"rid", 1}},
-       "invalid args `onEvent` for command `download`: invalid type: integer `5`, expected a string"},
+       "invalid args `onEvent` for command `download`: invalid type: integer `5`, expected a "
+       "string"},
       {"plugin:updater|download",
        {{"onEvent", "__CHANNEL__:5"}, {"rid", -1}},
        "invalid args `rid` for command `download`: invalid value: -1, expected u32"},
