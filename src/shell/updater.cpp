@@ -86,6 +86,12 @@ Result<nlohmann::json> failure(const std::string& text) {
 
 }  // namespace
 
+updater::UpdaterOptions program_updater_options(const context::AppContext& context,
+                                                std::filesystem::path executable) {
+  return {context.updater.endpoints, context.updater.pubkey, context.version.text(),
+          std::move(executable)};
+}
+
 void add_updater_facility(FacilityRegistry& registry, updater::UpdaterOptions options,
                           ChannelLookup channels, Spawn spawn) {
   auto settings = std::make_shared<const updater::UpdaterOptions>(std::move(options));

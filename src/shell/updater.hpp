@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
+#include "context/app_context.hpp"
 #include "shell/facility.hpp"
 #include "shell/updater/update_client.hpp"
 
@@ -14,6 +16,12 @@ using Spawn = std::function<void(std::function<void()>)>;
 
 // The channel that a window's page registered under an id, or null when there is none.
 using ChannelLookup = std::function<ChannelPtr(const std::string& window_label, std::uint32_t id)>;
+
+// The updater as the program is configured: the context's endpoints and public key, its
+// version, and `executable`, the file the program was started from (read at start, before
+// an install can replace it).
+updater::UpdaterOptions program_updater_options(const context::AppContext& context,
+                                                std::filesystem::path executable);
 
 // "plugin:updater|check", "download" and "install" (contract: web/src/ipc/README.md).
 // Updates and downloaded bytes are held under resource ids of their own; only bytes

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "shell/updater/minisign.hpp"
 #include "updater_fixture.hpp"
 
 namespace ambrin::shell {
@@ -170,6 +171,20 @@ TEST_F(UpdaterFacilityTest, RefusesBadArguments) {
       call("plugin:updater|download", {{"onEvent", "__CHANNEL__:6"}, {"rid", (*update)["rid"]}});
   ASSERT_FALSE(unknown_channel.ok());
   EXPECT_EQ(unknown_channel.error(), "channel 6 is not registered");
+}
+
+TEST(ProgramUpdaterOptions, UseTheConfiguredHttpsEndpointAndAValidBuiltInKey) {
+  const auto context = context::build_context();
+  const auto options = program_updater_options(context, "/opt/ambrin/ambrin");
+  EXPECT_EQ(options.current_version, "0.5.1");
+  ASSERT_EQ(options.endpoints.size(), 1u);
+  EXPECT_TRUE(options.endpoints[0].starts_with("https://"));
+  EXPECT_TRUE(options.endpoints[0].ends_with("/latest.json"));
+  EXPECT_FALSE(options.dangerous_insecure_transport);
+  EXPECT_EQ(options.executable, "/opt/ambrin/ambrin");
+  auto key_file = updater::decode_base64(options.pubkey);
+  ASSERT_TRUE(key_file.ok()) << key_file.error();
+  EXPECT_TRUE(updater::parse_public_key(*key_file).ok());
 }
 
 }  // namespace
