@@ -1,4 +1,4 @@
-import { useEffect, useState, type MouseEvent } from "react";
+import { lazy, Suspense, useEffect, useState, type MouseEvent } from "react";
 import {
   AlertDialog,
   AlertDialogAction,
@@ -9,8 +9,10 @@ import {
 } from "../components/ui/alert-dialog";
 import { addManualServer, NO_SERVER, saveManualServer, type ManualServerDocument } from "../data/manual-servers";
 import { ErrorNote } from "./error-note";
-import { JsonEditor } from "./json-editor";
 import { checkManualConfig } from "./manual-config-schema";
+
+// The code editor is large; it loads when a dialog first opens.
+const JsonEditor = lazy(() => import("./json-editor").then((module) => ({ default: module.JsonEditor })));
 
 const EXAMPLE = JSON.stringify({ mcpServers: { fetch: { command: "uvx", args: ["mcp-server-fetch"] } } }, null, 2);
 
@@ -74,14 +76,16 @@ export function ManualConfigDialog({ open, onOpenChange, value }: ManualConfigDi
           Please copy the configuration JSON from the MCP server's introduction page (preferably use <b>NPX</b> or{" "}
           <b>UVX</b> configuration)and paste it into the input field.
         </AlertDialogDescription>
-        <JsonEditor
-          value={text}
-          placeholder={EXAMPLE}
-          onChange={(edited) => {
-            setText(edited);
-            setError(undefined);
-          }}
-        />
+        <Suspense fallback={<div className="min-h-32 rounded-md border" />}>
+          <JsonEditor
+            value={text}
+            placeholder={EXAMPLE}
+            onChange={(edited) => {
+              setText(edited);
+              setError(undefined);
+            }}
+          />
+        </Suspense>
         <div className="flex items-center justify-between gap-4">
           <div className="min-w-0">{error !== undefined && <ErrorNote text={error} />}</div>
           <div className="flex shrink-0 gap-2">

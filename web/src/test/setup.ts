@@ -1,5 +1,5 @@
 import "@testing-library/jest-dom/vitest";
-import { cleanup } from "@testing-library/react";
+import { cleanup, configure } from "@testing-library/react";
 import { toast } from "sonner";
 import { afterEach } from "vitest";
 
@@ -15,6 +15,9 @@ window.matchMedia ??= (query: string) =>
     removeListener: () => {},
     dispatchEvent: () => false,
   }) as MediaQueryList;
+
+// The first visit of a route loads its module, which takes a while under a full parallel run.
+configure({ asyncUtilTimeout: 3000 });
 
 // jsdom lays nothing out: the install log scrolls its end into view, and CodeMirror
 // measures text ranges.
