@@ -50,6 +50,7 @@ describe("adding a manually configured server", () => {
     expect(within(dialog()).getByText("Add MCP Server")).toBeInTheDocument();
     expect(screen.getByRole("tab", { name: "Installed", hidden: true })).toHaveAttribute("aria-selected", "true");
     expect(editorText()).toBe("");
+    await waitFor(() => expect(document.activeElement).toHaveClass("cm-content"));
 
     act(() => pasteIntoEditor(JSON.stringify(EXAMPLE, null, 2)));
     confirm();
@@ -132,6 +133,7 @@ describe("editing and deleting", () => {
   it("shows the stored configuration without unknown members and stores it again", async () => {
     await openEditDialog("fetch");
     expect(within(dialog()).getByText("Edit Configuration")).toBeInTheDocument();
+    await waitFor(() => expect(document.activeElement).toHaveClass("cm-content"));
     const shown = { mcpServers: { fetch: { command: "uvx", args: ["mcp-server-fetch"], env: { A: "1" } } } };
     expect(editorText()).toBe(`${JSON.stringify(shown, null, 2)}\n`);
     confirm();

@@ -51,7 +51,7 @@ export function ServerDetails({ entry, record, status, values, errors, onChange,
           <LayoutGrid className="size-4" />
           <span className="truncate">{entry.name}</span>
         </div>
-        <div className="flex flex-col gap-3 overflow-hidden px-8 py-6">
+        <div className="flex min-h-0 flex-col gap-3 overflow-y-auto px-8 py-6 [scrollbar-width:none] *:shrink-0">
           <h1 className="text-3xl font-extrabold text-foreground">{entry.name}</h1>
           <div className="flex h-4 items-center gap-2 text-xs">
             <StatusDot status={status} />
