@@ -21,8 +21,7 @@ Result<std::shared_ptr<Store>> StoreRegistry::open(std::string_view name, StoreO
   auto changed = [emit = emit_](const Store& store, const std::string& key,
                                 const nlohmann::json* value) {
     if (!emit) return;
-    emit("store://change", {{"path", store.path().string()},
-                            {"resourceId", store.rid()},
+    emit("store://change", {{"resourceId", store.rid()},
                             {"key", key},
                             {"value", value ? *value : nlohmann::json()},
                             {"exists", value != nullptr}});

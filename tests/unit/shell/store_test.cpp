@@ -124,7 +124,6 @@ TEST_F(StoreTest, LoadsAnExistingFileOverItsDefaults) {
 
 TEST_F(StoreTest, ReportsEveryChangeAsAStoreChangeEvent) {
   auto store = open("servers.json", StoreOptions{.defaults = {{"d", 1}}});
-  auto path = file("servers.json").string();
   auto change = [&](const std::string& key, json value, bool exists) {
     return std::pair<std::string, json>("store://change", {{"path", path},
                                                            {"resourceId", store->rid()},
