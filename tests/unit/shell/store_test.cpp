@@ -125,11 +125,9 @@ TEST_F(StoreTest, LoadsAnExistingFileOverItsDefaults) {
 TEST_F(StoreTest, ReportsEveryChangeAsAStoreChangeEvent) {
   auto store = open("servers.json", StoreOptions{.defaults = {{"d", 1}}});
   auto change = [&](const std::string& key, json value, bool exists) {
-    return std::pair<std::string, json>("store://change", {{"path", path},
-                                                           {"resourceId", store->rid()},
-                                                           {"key", key},
-                                                           {"value", value},
-                                                           {"exists", exists}});
+    return std::pair<std::string, json>(
+        "store://change",
+        {{"resourceId", store->rid()}, {"key", key}, {"value", value}, {"exists", exists}});
   };
   store->set("k", {{"enabled", false}});
   EXPECT_TRUE(store->remove("k"));
