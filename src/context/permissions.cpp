@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <utility>
 
 namespace ambrin::context {
 namespace {
@@ -130,13 +129,6 @@ Result<void> check_permission(const shell::Invocation& invocation) {
                           invocation.window_label) != kGrantedWindows.end();
   if (known && window && invocation.origin == kLocalOrigin) return {};
   return err("Command " + invocation.command + " not allowed by ACL");
-}
-
-shell::PermissionCheck permission_check(std::vector<std::string> exempt) {
-  return [exempt = std::move(exempt)](const shell::Invocation& invocation) -> Result<void> {
-    if (std::find(exempt.begin(), exempt.end(), invocation.command) != exempt.end()) return {};
-    return check_permission(invocation);
-  };
 }
 
 bool http_scope_allows(std::string_view url) {

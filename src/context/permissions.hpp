@@ -19,9 +19,6 @@ const std::vector<std::string>& granted_operations();
 // windows `main` and `settings`, only from the local origin. The error is the refusal text.
 Result<void> check_permission(const shell::Invocation& invocation);
 
-// `check_permission`, minus the identifiers the bridge handles itself without a check.
-shell::PermissionCheck permission_check(std::vector<std::string> exempt = {});
-
 // The scope of the HTTP facility: plain HTTP to the host localhost, any port.
 bool http_scope_allows(std::string_view url);
 

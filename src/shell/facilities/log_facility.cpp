@@ -44,4 +44,17 @@ void add_log_facility(FacilityRegistry& registry) {
   });
 }
 
+Result<void> open_program_log(const AppPaths& paths, const std::string& product_name) {
+  std::error_code ec;
+  std::filesystem::create_directories(paths.log_dir(), ec);
+  if (ec)
+    return err("cannot create the log folder " + paths.log_dir().string() + ": " + ec.message());
+  try {
+    log::open_log_file(paths.log_dir(), product_name + ".log");
+  } catch (const spdlog::spdlog_ex& e) {
+    return err(e.what());
+  }
+  return {};
+}
+
 }  // namespace ambrin::shell

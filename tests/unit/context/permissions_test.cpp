@@ -56,14 +56,6 @@ TEST(Permissions, OperationsOutsideTheGrantAreRefusedWithTheirIdentifier) {
             "Command plugin:window|close not allowed by ACL");
 }
 
-TEST(Permissions, ExemptIdentifiersPassAndOthersAreStillChecked) {
-  auto check = permission_check({"plugin:__internal|fetch_channel_data"});
-  EXPECT_TRUE(check(call("plugin:__internal|fetch_channel_data", "any", "null")).ok());
-  EXPECT_TRUE(check(call("plugin:store|get")).ok());
-  EXPECT_FALSE(check(call("plugin:window|close")).ok());
-  EXPECT_FALSE(check(call("plugin:store|get", "other")).ok());
-}
-
 TEST(Permissions, HttpScopeIsPlainHttpToLocalhostOnAnyPort) {
   std::vector<std::pair<std::string, bool>> cases = {
       {"http://localhost:1598/servers", true},

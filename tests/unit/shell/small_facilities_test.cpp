@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,11 @@ namespace ambrin::shell {
 namespace {
 
 using nlohmann::json;
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 TEST(AppFacility, AnswersTheProgramsIdentity) {
   FacilityRegistry registry;
@@ -56,9 +62,15 @@ TEST(LogFacility, WritesPageRecordsOfEveryLevelUnderTheWebviewTarget) {
   }
 }
 
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+TEST(LogFacility, ProgramLogFileHoldsTimeLevelTargetAndMessage) {
+  testing::TempDir dir;
+  AppPaths paths{dir.path(), dir.path() / "data", dir.path() / "config", dir.path(), "com.test"};
+  ASSERT_TRUE(open_program_log(paths, "Ambrin").ok());
+  log::get("ambrin_client_lib::shell::test")->debug("to the file {}", 1);
+  auto text = read_text(paths.log_dir() / "Ambrin.log");
+  EXPECT_THAT(text,
+              ::testing::ContainsRegex(R"(\[[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]+\] \[debug\] )"
+                                       R"(\[ambrin_client_lib::shell::test\] to the file 1)"));
 }
 
 TEST(ProcessFacility, RestartRunsTheProgramAgainWithItsArgumentsAndNoOldDescriptors) {
