@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "shell/origin.hpp"
+
 namespace ambrin::context {
 namespace {
 
@@ -127,7 +129,7 @@ Result<void> check_permission(const shell::Invocation& invocation) {
   bool known = std::binary_search(granted.begin(), granted.end(), invocation.command);
   bool window = std::find(kGrantedWindows.begin(), kGrantedWindows.end(),
                           invocation.window_label) != kGrantedWindows.end();
-  if (known && window && invocation.origin == kLocalOrigin) return {};
+  if (known && window && invocation.origin == shell::kLocalOrigin) return {};
   return err("Command " + invocation.command + " not allowed by ACL");
 }
 

@@ -9,9 +9,6 @@
 
 namespace ambrin::context {
 
-// The origin of the pages the program serves itself.
-inline constexpr std::string_view kLocalOrigin = "ambrin://localhost";
-
 // Every facility operation granted to the program's windows, as "plugin:<facility>|<op>".
 const std::vector<std::string>& granted_operations();
 

@@ -4,11 +4,13 @@
 
 #include <map>
 
+#include "shell/origin.hpp"
+
 namespace ambrin::context {
 namespace {
 
 shell::Invocation call(std::string command, std::string window = "main",
-                       std::string origin = std::string(kLocalOrigin)) {
+                       std::string origin = std::string(shell::kLocalOrigin)) {
   return {std::move(window), std::move(origin), std::move(command), nlohmann::json::object()};
 }
 
