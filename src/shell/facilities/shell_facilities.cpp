@@ -39,14 +39,14 @@ struct FacilityState {
   StoreRegistry stores;
 };
 
-// One per application, created on first need and never destroyed: tasks may still use
-// the stores while the process ends.
+// One per application, created on first need. The process ends without running static
+// destructors, so tasks may use the stores to the end.
 FacilityState& state_of(App& app) {
   static std::mutex mutex;
-  static std::map<const App*, FacilityState*> states;
+  static std::map<const App*, std::unique_ptr<FacilityState>> states;
   std::lock_guard lock(mutex);
   auto& state = states[&app];
-  if (!state) state = new FacilityState(app);
+  if (!state) state = std::make_unique<FacilityState>(app);
   return *state;
 }
 
