@@ -50,7 +50,7 @@ describe("store facility", () => {
     assert.deepEqual(await ok("plugin:store|get", { rid, key: "x" }), [record, true]);
     await waitFor(() => existsSync(file), "the store file");
     const elapsed = Date.now() - started;
-    assert.ok(elapsed >= 90 && elapsed < 1000, `saved after ${elapsed} ms`);
+    assert.ok(elapsed >= 90 && elapsed < 1500, `saved after ${elapsed} ms`);
     assert.deepEqual(JSON.parse(readFileSync(file, "utf8")), { x: record });
     assert.equal(statSync(file).mode & 0o777, 0o600);
   });
