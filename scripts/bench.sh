@@ -13,3 +13,6 @@ fi
 # Start time and memory of the program on its idle main page, next to a bare WebKitGTK window.
 echo "desktop shell:"
 xvfb-run -a -s "-screen 0 1280x800x24" node scripts/bench_shell.mjs "$(realpath "$build_dir")"
+
+# Tool-call latency of the gateway and its peers.
+(cd gateway && npm run --silent bench)

@@ -1,3 +1,5 @@
+import type { CatalogueEntry } from "../catalogue/types";
+import type { Channel } from "../ipc/channel";
 import { invoke } from "../ipc/invoke";
 
 // The program's own commands used by the shell's pages.
@@ -12,4 +14,14 @@ export function reload(): Promise<string> {
 
 export function openSettings(): Promise<null> {
   return invoke<null>("open_settings");
+}
+
+// Installs a catalogue server's package, its installer output arriving on the channel;
+// answers "installed" or "failed".
+export function install(metadata: CatalogueEntry, channel: Channel<string>): Promise<string> {
+  return invoke<string>("install", { metadata, channel: channel.toJSON() });
+}
+
+export function uninstall(id: string): Promise<string> {
+  return invoke<string>("uninstall", { id });
 }

@@ -35,7 +35,7 @@ describe("routes", () => {
     const { router, history } = startAt("/");
     await waitFor(() => expect(router.state.location.pathname).toBe(`/servers/${FIRST_ID}`));
     expect(history.length).toBe(3);
-    expect(await screen.findByTestId("empty-panel")).toBeInTheDocument();
+    expect(await screen.findByRole("heading", { name: "21st.dev Magic" })).toBeInTheDocument();
   });
 
   it.each(["/servers", "/servers/", "/SERVERS"])("sends %s to the first entry", async (path) => {
