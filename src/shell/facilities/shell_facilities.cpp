@@ -27,26 +27,31 @@ namespace {
 // What the facilities keep for the program's whole life.
 struct FacilityState {
   explicit FacilityState(App& app)
-      : events(
+      : folder(app.paths().roaming_app_data()),
+        events(
             [&app](const std::string& label, std::uint32_t id) { return app.channel(label, id); }),
-        stores(app.paths().roaming_app_data(), resources, std::make_shared<ThreadTimer>(),
+        stores(folder, resources, std::make_shared<ThreadTimer>(),
                [this](const std::string& event, const nlohmann::json& payload) {
                  events.emit(event, payload);
                }) {}
 
+  std::filesystem::path folder;
   ResourceTable resources;
   EventHub events;
   StoreRegistry stores;
 };
 
 // One per application, created on first need. The process ends without running static
-// destructors, so tasks may use the stores to the end.
+// destructors, so tasks may use the stores to the end. A state left by an application
+// handle of the same address but other folders (tests make many) is replaced.
 FacilityState& state_of(App& app) {
   static std::mutex mutex;
   static std::map<const App*, std::unique_ptr<FacilityState>> states;
   std::lock_guard lock(mutex);
   auto& state = states[&app];
-  if (!state) state = std::make_unique<FacilityState>(app);
+  if (!state || state->folder != app.paths().roaming_app_data()) {
+    state = std::make_unique<FacilityState>(app);
+  }
   return *state;
 }
 

@@ -13,6 +13,9 @@ void add_shell_facilities(App& app);
 
 // The stores of the running program, shared by the pages and the native side:
 //   auto servers = shell::stores(app).open("servers.json");
+//   if (servers) for (const auto& [id, record] : (*servers)->entries()) ...
+// Code that only reads or writes stores is best given a StoreRegistry&, which tests build
+// on a temporary folder.
 StoreRegistry& stores(App& app);
 
 }  // namespace ambrin::shell
