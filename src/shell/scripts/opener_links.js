@@ -9,7 +9,7 @@
     var link = event.composedPath().find(function (node) {
       return node instanceof Node && node.nodeName.toUpperCase() === "A";
     });
-    if (!link || !link.href) return;
+    if (!link || typeof link.href !== "string" || !link.href) return;
     if (!(link.target === "_blank" || event.ctrlKey || event.shiftKey)) return;
     var url;
     try {

@@ -10,7 +10,7 @@
       if (element.matches && element.matches("a")) {
         var address = element.href;
         if (
-          address &&
+          typeof address === "string" &&
           schemes.some(function (scheme) {
             return address.startsWith(scheme);
           }) &&
