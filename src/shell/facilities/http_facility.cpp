@@ -1,5 +1,7 @@
 #include "shell/facilities/http_facility.hpp"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -78,6 +80,46 @@ Result<http::Request> read_request(const Invocation& invocation) {
   return request;
 }
 
+// `location` taken relative to `base`, as a browser follows a redirect.
+Result<std::string> resolve_url(const std::string& base, const std::string& location) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  char* text = nullptr;
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK ||
+      curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) {
+    return err("invalid redirect location " + location);
+  }
+  std::string resolved = text;
+  curl_free(text);
+  return resolved;
+}
+
+// Sends the request and follows its redirects while they stay within the scope; `request`
+// ends as the last one sent.
+Result<http::Response> send_within_scope(http::Request& request) {
+  constexpr int kMaxRedirects = 10;
+  request.follow_redirects = false;
+  for (int redirects = 0;; ++redirects) {
+    auto response = http::send(request);
+    if (!response || response->status < 300 || response->status > 399) return response;
+    auto location = std::find_if(response->headers.begin(), response->headers.end(),
+                                 [](const auto& header) { return header.first == "location"; });
+    if (location == response->headers.end()) return response;
+    if (redirects == kMaxRedirects) return err("too many redirects for url " + request.url);
+    auto next = resolve_url(request.url, location->second);
+    if (!next) return Error{next.error()};
+    if (!context::http_scope_allows(*next)) {
+      return err("url not allowed on the configured scope: " + *next);
+    }
+    if (response->status == 303 ||
+        ((response->status == 301 || response->status == 302) && request.method == "POST")) {
+      request.method = "GET";
+      request.body.clear();
+    }
+    request.url = std::move(*next);
+  }
+}
+
 Error invalid_rid(std::uint32_t rid) {
   return err("resource id " + std::to_string(rid) + " is invalid");
 }
@@ -109,7 +151,8 @@ void add_http_facility(FacilityRegistry& registry, ResourceTable& resources, Spa
         resources.close(*rid);
         if (pending->cancelled) return reply(err("Request canceled"));
         spawn([&resources, pending, reply = std::move(reply)] {
-          auto response = http::send(pending->request);
+          auto request = pending->request;
+          auto response = send_within_scope(request);
           if (pending->cancelled) return reply(err("Request canceled"));
           if (!response) return reply(Error{response.error()});
           json headers = json::array();
@@ -117,7 +160,7 @@ void add_http_facility(FacilityRegistry& registry, ResourceTable& resources, Spa
           auto body_rid = resources.add(std::make_shared<ReceivedBody>(std::move(response->body)));
           reply(json{{"status", response->status},
                      {"statusText", ""},
-                     {"url", pending->request.url},
+                     {"url", request.url},
                      {"headers", std::move(headers)},
                      {"rid", body_rid}});
         });

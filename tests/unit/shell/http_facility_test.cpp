@@ -22,6 +22,14 @@ class HttpFacilityTest : public ::testing::Test {
       res.set_header("X-Seen", req.get_header_value("X-Test"));
       res.set_content(req.body, "application/octet-stream");
     });
+    local_.server.Post("/hop", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 307;
+      res.set_header("Location", "/echo");
+    });
+    local_.server.Post("/away", [this](const httplib::Request&, httplib::Response& res) {
+      res.status = 307;
+      res.set_header("Location", local_url("127.0.0.1"));
+    });
     local_.start();
   }
   Result<json> call(const std::string& op, json args) {
@@ -68,6 +76,27 @@ TEST_F(HttpFacilityTest, AddressesOutsideTheScopeAreRefusedWithoutARequest) {
     EXPECT_EQ(answer.error(), "url not allowed on the configured scope: " + url);
   }
   EXPECT_EQ(hits_, 0);
+}
+
+TEST_F(HttpFacilityTest, RedirectsAreFollowedOnlyWithinTheScope) {
+  auto hop = call("fetch", {{"clientConfig",
+                             {{"method", "POST"},
+                              {"url", "http://localhost:" + std::to_string(local_.port()) + "/hop"},
+                              {"data", {1}}}}});
+  auto response = call("fetch_send", {{"rid", *hop}});
+  ASSERT_TRUE(response.ok()) << response.error();
+  EXPECT_EQ((*response)["status"], 201);
+  EXPECT_EQ((*response)["url"], local_url("localhost"));
+  EXPECT_EQ(call("fetch_read_body", {{"rid", (*response)["rid"]}}).value(), json({1}));
+  EXPECT_EQ(hits_, 1);
+
+  auto away =
+      call("fetch", {{"clientConfig",
+                      {{"method", "POST"},
+                       {"url", "http://localhost:" + std::to_string(local_.port()) + "/away"}}}});
+  EXPECT_EQ(call("fetch_send", {{"rid", *away}}).error(),
+            "url not allowed on the configured scope: " + local_url("127.0.0.1"));
+  EXPECT_EQ(hits_, 1);
 }
 
 TEST_F(HttpFacilityTest, CancelledOrMalformedRequestsAreNotSent) {
