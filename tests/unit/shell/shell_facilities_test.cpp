@@ -37,6 +37,9 @@ TEST(ShellFacilities, ProvideTheGrantedOperationsThePagesUseBehindThePermissionC
             "Command plugin:window|close not allowed by ACL");
   EXPECT_TRUE(app.permission({"settings", "ambrin://localhost", "plugin:store|get"}).ok());
 
+  EXPECT_TRUE(app.event_router.all && app.event_router.to);
+  EXPECT_EQ(app.destroyed_handlers.size(), 1u);
+
   ASSERT_EQ(app.page_scripts.size(), 2u);
   EXPECT_NE(app.page_scripts[0].find("\"plugin:shell|open\""), std::string::npos);
   EXPECT_NE(app.page_scripts[1].find("\"plugin:opener|open_url\""), std::string::npos);
