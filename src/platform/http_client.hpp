@@ -17,6 +17,8 @@ struct Request {
   std::string url;
   Headers headers;
   std::string body;
+  // Off: a redirect is answered as it is, for callers that check where it leads.
+  bool follow_redirects = true;
 };
 
 struct Response {
