@@ -14,5 +14,8 @@ fi
 echo "desktop shell:"
 xvfb-run -a -s "-screen 0 1280x800x24" node scripts/bench_shell.mjs "$(realpath "$build_dir")"
 
+# Tool-call latency of the gateway and its peers.
+(cd gateway && npm run --silent bench)
+
 echo "write_gateway_config, 100 servers (goal <= 5 ms)"
 "$build_dir/bench/ambrin_config_bench" --benchmark_filter=BM_WriteGatewayConfig100Servers
