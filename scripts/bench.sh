@@ -3,4 +3,4 @@
 set -euo pipefail
 build_dir=${1:-build}
 cd "$(dirname "$0")/.."
-echo "bench: nothing measured yet"
+"$build_dir/tests/ambrin_bench"
