@@ -4,3 +4,9 @@ set -euo pipefail
 build_dir=${1:-build}
 cd "$(dirname "$0")/.."
 "$build_dir/tests/ambrin_bench"
+
+# Bytes of each file of the web front end's build output, the files the asset table embeds.
+if [ -d web/dist ]; then
+  echo "web/dist: bytes per build file"
+  (cd web/dist && find . -type f -printf '%s\t/%P\n' | sort -k2) | awk -F'\t' '{ printf "  %10d  %s\n", $1, $2; total += $1 } END { printf "  %10d  total (%d files)\n", total, NR }'
+fi

@@ -1,0 +1,53 @@
+import { readServers } from "../data/commands";
+import builtin from "./builtin-catalogue.json";
+import type { CatalogueDocument, CatalogueEntry } from "./types";
+
+export const builtinCatalogue = builtin as CatalogueDocument;
+const BUILTIN_TIME = Date.parse(builtinCatalogue.timestamp);
+
+// The catalogue the pages share: the built-in list until a remote list is taken into use.
+let current: CatalogueEntry[] = builtinCatalogue.servers;
+const subscribers = new Set<() => void>();
+
+export function currentCatalogue(): CatalogueEntry[] {
+  return current;
+}
+
+export function subscribeCatalogue(callback: () => void): () => void {
+  subscribers.add(callback);
+  return () => subscribers.delete(callback);
+}
+
+function takeIntoUse(servers: CatalogueEntry[]): CatalogueEntry[] {
+  console.log("Using remote servers");
+  current = servers;
+  subscribers.forEach((callback) => callback());
+  return servers;
+}
+
+function parse(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
+// Answers the cached remote catalogue when it is at least as new as the built-in one,
+// otherwise the built-in list.
+export async function loadCatalogue(): Promise<CatalogueEntry[]> {
+  let text: string;
+  try {
+    text = await readServers();
+  } catch {
+    return builtinCatalogue.servers;
+  }
+  if (!text) return builtinCatalogue.servers;
+  const document = parse(text) as Partial<CatalogueDocument> | null | undefined;
+  if (!document || typeof document !== "object" || !document.servers || !document.timestamp) {
+    return builtinCatalogue.servers;
+  }
+  const time = new Date(document.timestamp).getTime();
+  if (!(time >= BUILTIN_TIME)) return builtinCatalogue.servers;
+  return takeIntoUse(document.servers);
+}

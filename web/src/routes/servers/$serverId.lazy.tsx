@@ -1,0 +1,4 @@
+import { createLazyRoute } from "@tanstack/react-router";
+import { EmptyPanel } from "../../shell/empty-panel";
+
+export const Route = createLazyRoute("/servers/$serverId")({ component: EmptyPanel });
