@@ -37,12 +37,31 @@ struct RuntimeHome {
     node_version_ = node_version;
   }
 
+  // The version of the Node.js runtime the build assembled; empty when none.
+  static std::string built_node_version() {
+    for (const auto& item : std::filesystem::directory_iterator(built_node_dir())) {
+      const auto name = item.path().filename().string();
+      if (name.starts_with("node-") && name.ends_with("-linux-x64")) {
+        return name.substr(5, name.size() - 5 - 10);
+      }
+    }
+    return "";
+  }
+  // Points this program's Node.js runtime at the one the build assembled.
+  void link_built_node() const {
+    std::filesystem::create_directories(dir / "app/resources");
+    std::filesystem::create_symlink(built_node_dir(), dir / "app/resources/node");
+  }
+
   const AppPaths& paths() const { return context.paths; }
   std::filesystem::path node_dir() const {
     return dir / ("app/resources/node/node-" + node_version_ + "-linux-x64/bin");
   }
 
  private:
+  static std::filesystem::path built_node_dir() {
+    return std::filesystem::path(AMBRIN_BUILD_DIR) / "resources/node";
+  }
   std::string node_version_;
 };
 

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "mcp/gateway_paths.hpp"
+#include "mcp/process/managed.hpp"
+#include "platform/processes.hpp"
 #include "support/log_capture.hpp"
 #include "support/runtime_home.hpp"
 
@@ -123,6 +125,45 @@ TEST_F(StartGateway, AGatewayThatCannotStartIsLogged) {
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](auto& l) {
     return l.starts_with("ambrin_client_lib::mcp::gateway|error|failed to start mcp-gateway");
   }));
+}
+
+// The delivered node running a stand-in gateway script until `stop`.
+TEST(StartGatewayWithNode, StopLeavesNoMarkedProcess) {
+  const std::string node_version = testing::RuntimeHome::built_node_version();
+  ASSERT_FALSE(node_version.empty()) << "the build assembles the Node.js runtime";
+  testing::RuntimeHome home("1.2.3", node_version);
+  home.link_built_node();
+  const auto entry = gateway_entry_script(home.paths());
+  testing::write_file(entry,
+                      "console.log('serving ' + process.argv.slice(1).join(' '));\n"
+                      "require('fs').writeFileSync(process.env.PID_PATH, String(process.pid));\n"
+                      "setInterval(() => {}, 1000);\n");
+  testing::write_file(gateway_version_path(home.paths()), "1.2.3");
+  const auto config = gateway_config_path(home.paths());
+  const auto pid_path = gateway_pid_path(home.paths());
+
+  testing::LogCapture log;
+  auto started = std::async(std::launch::async, [&] {
+    return reload(home.context, [&]() -> Result<fs::path> {
+      testing::write_file(config, "{}");
+      return config;
+    });
+  });
+  for (int i = 0; i < 500 && testing::read_file(pid_path).empty(); ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_FALSE(testing::read_file(pid_path).empty());
+  stop(home.context);
+  ASSERT_EQ(started.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(started.get(), "started");
+  EXPECT_TRUE(contains(log.messages(),
+                       "stderr: serving " + entry.string() + " " + config.string() + " --sse\n"));
+  const auto marker = managed_marker(home.context.managed_by);
+  for (const auto& process : platform::process_snapshot()) {
+    for (const auto& entry_text : process.environment) {
+      EXPECT_EQ(entry_text.find(marker), std::string::npos) << process.pid;
+    }
+  }
 }
 
 }  // namespace

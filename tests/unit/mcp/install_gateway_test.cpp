@@ -190,18 +190,10 @@ TEST_F(InstallGateway, FailuresAreLoggedAndTheEntryScriptIsStillAnswered) {
 
 // The delivered npm installing a real package tarball, without the network.
 TEST(InstallGatewayWithNpm, InstallsALocalTarball) {
-  const fs::path built_node = fs::path(AMBRIN_BUILD_DIR) / "resources/node";
-  std::string node_version;
-  for (const auto& item : fs::directory_iterator(built_node)) {
-    const auto name = item.path().filename().string();
-    if (name.starts_with("node-") && name.ends_with("-linux-x64")) {
-      node_version = name.substr(5, name.size() - 5 - 10);
-    }
-  }
+  const std::string node_version = testing::RuntimeHome::built_node_version();
   ASSERT_FALSE(node_version.empty()) << "the build assembles the Node.js runtime";
   testing::RuntimeHome home("0.0.7", node_version);
-  fs::create_directories(home.dir / "app/resources");
-  fs::create_symlink(built_node, home.dir / "app/resources/node");
+  home.link_built_node();
 
   const auto package = home.dir / "package";
   testing::write_file(
