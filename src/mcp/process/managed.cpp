@@ -1,5 +1,7 @@
 #include "mcp/process/managed.hpp"
 
+#include <unistd.h>
+
 #include <vector>
 
 #include "platform/processes.hpp"
@@ -37,6 +39,9 @@ std::optional<std::uint32_t> parse_pid(std::string_view text) {
 }
 
 void kill_process_tree(std::uint32_t pid, std::string_view marker) {
+  // A program started with the marker in its own environment must not end itself.
+  const auto self = static_cast<std::uint32_t>(::getpid());
+  if (pid == self) return;
   const auto snapshot = platform::process_snapshot();
   bool found = false;
   for (const auto& process : snapshot) {
@@ -45,7 +50,7 @@ void kill_process_tree(std::uint32_t pid, std::string_view marker) {
   if (!found) return;
   platform::kill_process(pid);
   for (const auto& process : snapshot) {
-    if (process.parent == pid) platform::kill_process(process.pid);
+    if (process.parent == pid && process.pid != self) platform::kill_process(process.pid);
   }
 }
 

@@ -161,5 +161,11 @@ TEST_F(DestroyGateway, DoesNothingWithoutAPidOrWithABlankOne) {
   EXPECT_TRUE(log.lines().empty());
 }
 
+TEST(KillProcessTree, NeverEndsTheProgramItself) {
+  // Every environment entry holds "=", so this process counts as marked.
+  kill_process_tree(static_cast<std::uint32_t>(::getpid()), "=");
+  SUCCEED() << "still running";
+}
+
 }  // namespace
 }  // namespace ambrin::mcp
