@@ -16,7 +16,7 @@ struct Conventions {
   std::vector<std::string> (*split_path_list)(std::string_view list);
   Result<std::string> (*join_path_list)(const std::vector<std::string>& entries);
   bool env_names_ignore_case;
-  char path_separator;             // between path pieces inside texts
+  char path_separator;             // between path parts inside texts
   std::string_view shell;          // the command interpreter
   std::string_view shell_flag;     // runs the one text that follows
   std::string_view command_chain;  // runs the next command whatever the first's outcome

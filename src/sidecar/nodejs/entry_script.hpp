@@ -14,7 +14,7 @@ namespace ambrin::sidecar {
 // "bin" is no object with a text first member.
 std::string entry_from_package_json(const nlohmann::json& package_json);
 
-// `relative` ("dist/index.js") joined piece by piece onto `base`.
+// `relative` ("dist/index.js") joined onto `base` one name at a time.
 std::filesystem::path join_slash_path(std::filesystem::path base, const std::string& relative);
 
 // The script Node.js runs for `package` installed in `package_dir`.

@@ -20,7 +20,7 @@ TEST(ExtendedPrefix, RemovedOnlyWhereTheShortFormNamesTheSameFile) {
       {R"(\\?\UNC\server\share\x)", R"(\\?\UNC\server\share\x)"},
       {R"(\\?\Volume{1234}\x)", R"(\\?\Volume{1234}\x)"},
       {R"(C:\plain)", R"(C:\plain)"},
-      // Pieces that the short form would read differently.
+      // Names that the short form would read differently.
       {R"(\\?\C:\a\..\b)", R"(\\?\C:\a\..\b)"},
       {R"(\\?\C:\a\.\b)", R"(\\?\C:\a\.\b)"},
       {R"(\\?\C:\a\b.)", R"(\\?\C:\a\b.)"},
