@@ -1,6 +1,8 @@
 #include "mcp/gateway_install.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -37,14 +39,40 @@ bool path_exists(const fs::path& path) {
   return fs::exists(path, ec);
 }
 
-// Whether a lock stands that this call must respect.
-bool lock_blocks(const fs::path& lock, Clock::time_point now) {
+// Writes the whole file, replacing an earlier one.
+Result<void> write_text(const fs::path& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) file << text;
+  if (file) file.close();
+  if (!file) return err(std::error_code(errno, std::generic_category()).message());
+  return {};
+}
+
+// Takes the install lock unless a fresh one stands; false when one does.
+// A missing lock is created in one step, so that of two calls at the same
+// moment only one installs.
+Result<bool> take_lock(const fs::path& lock, Clock::time_point now) {
   struct stat info {};
-  // A missing lock, or one whose details cannot be read, lets the install go on.
-  if (::stat(lock.c_str(), &info) != 0) return false;
-  const auto modified = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-      std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
-  return install_lock_is_fresh(modified, now);
+  if (::stat(lock.c_str(), &info) == 0) {
+    const auto modified = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::seconds(info.st_mtim.tv_sec) +
+        std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    if (install_lock_is_fresh(modified, now)) return false;
+  } else if (errno == ENOENT) {
+    std::error_code ec;
+    fs::create_directories(lock.parent_path(), ec);
+    const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return true;
+    }
+    if (errno == EEXIST) return false;
+    return err(std::error_code(errno, std::generic_category()).message());
+  }
+  // A stale lock, or one whose details cannot be read, is taken over.
+  auto written = write_text(lock, "");
+  if (!written) return err(written.error());
+  return true;
 }
 
 std::string debug_list(const std::vector<std::string>& items) {
@@ -54,15 +82,6 @@ std::string debug_list(const std::vector<std::string>& items) {
     out += debug_quoted(items[i]);
   }
   return out + "]";
-}
-
-// Writes the whole file, replacing an earlier one.
-Result<void> write_text(const fs::path& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) file << text;
-  if (file) file.close();
-  if (!file) return err(std::error_code(errno, std::generic_category()).message());
-  return {};
 }
 
 // Builds and runs the installer, logging its events; the version file is
@@ -177,16 +196,16 @@ fs::path install_gateway(const McpContext& context) {
   }
 
   const auto lock = gateway_lock_path(context.paths);
-  if (lock_blocks(lock, context.now())) return entry;
-  std::error_code ec;
-  fs::create_directories(lock.parent_path(), ec);
-  if (auto written = write_text(lock, ""); !written) {
-    log->error("Failed to write the gateway install lock: {}", written.error());
+  auto taken = take_lock(lock, context.now());
+  if (!taken) {
+    log->error("Failed to write the gateway install lock: {}", taken.error());
     return entry;
   }
+  if (!*taken) return entry;
 
   run_installer(context, wanted);
 
+  std::error_code ec;
   if (!fs::remove(lock, ec)) {
     log->error("Failed to remove the gateway install lock: {}",
                ec ? ec.message() : "the lock is gone");

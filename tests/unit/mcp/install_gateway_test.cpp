@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <future>
 
 #include "mcp/gateway_paths.hpp"
 #include "support/log_capture.hpp"
@@ -163,6 +164,16 @@ TEST_F(InstallGateway, TheLockFileBlocksByItsModificationTime) {
     EXPECT_EQ(fs::exists(ran), c.installs) << c.age.count();
     EXPECT_EQ(fs::exists(lock), !c.installs) << c.age.count();
   }
+}
+
+TEST_F(InstallGateway, OfTwoCallsAtOnceOnlyOneInstalls) {
+  stand_in_npm("sleep 0.3");
+  auto first = std::async(std::launch::async, [&] { return install_gateway(home.context); });
+  auto second = std::async(std::launch::async, [&] { return install_gateway(home.context); });
+  EXPECT_EQ(first.get(), entry);
+  EXPECT_EQ(second.get(), entry);
+  EXPECT_EQ(testing::read_file(ran), "run\n");
+  EXPECT_EQ(testing::read_file(version_file), "1.2.3");
 }
 
 TEST_F(InstallGateway, FailuresAreLoggedAndTheEntryScriptIsStillAnswered) {
