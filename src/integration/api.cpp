@@ -1,0 +1,45 @@
+#include "integration/api.hpp"
+
+#include "integration/apps/app_list.hpp"
+#include "integration/text_forms.hpp"
+#include "platform/log.hpp"
+
+namespace ambrin::integration {
+namespace {
+
+std::string path_text(const std::filesystem::path& path) {
+  return utf8_lossy(path.native());
+}
+
+}  // namespace
+
+McpConnectTransport gateway_sse_transport() {
+  return McpConnectTransport{SseConnectConfig{"http://localhost:1598/sse", {}}};
+}
+
+McpConnectTransport gateway_stdio_transport(const GatewayLaunch& gateway) {
+  const std::string config = path_text(gateway.gateway_config_path());
+  const std::string script = path_text(gateway.install_gateway());
+  const std::string node = path_text(gateway.node_runtime_dir() / "node");
+  return McpConnectTransport{StdioConnectConfig{node, {script, config}, {}}};
+}
+
+nlohmann::json connects(const AppPaths& paths) {
+  return nlohmann::json(to_json(app_infos(paths)));
+}
+
+Result<void> change_connect(const AppPaths& paths, const GatewayLaunch& gateway,
+                            const std::string& client_id, bool enabled) {
+  auto app = find_app(app_list(), client_id);
+  if (!app) return err("Client " + client_id + " not found");
+  log::get("ambrin_client_lib::integration::api")
+      ->info("change_connect: {}, {}", client_id, enabled ? "true" : "false");
+  if (!enabled) return app->disconnect(paths);
+
+  const auto transport = app->info(paths).transport_type == TransportType::Sse
+                             ? gateway_sse_transport()
+                             : gateway_stdio_transport(gateway);
+  return app->connect(paths, transport);
+}
+
+}  // namespace ambrin::integration

@@ -1,0 +1,16 @@
+#include "integration/apps/claude.hpp"
+
+namespace ambrin::integration {
+
+const ClientFacts& ClaudeApp::facts() const {
+  static constexpr ClientFacts kFacts{"claude", "Claude Desktop", "claude_desktop_config.json",
+                                      TransportType::Stdio};
+  return kFacts;
+}
+
+std::filesystem::path ClaudeApp::app_dir(const AppPaths& paths) const {
+  // Claude Desktop keeps its settings under the user's configuration base ($XDG_CONFIG_HOME).
+  return paths.roaming_data / "Claude";
+}
+
+}  // namespace ambrin::integration

@@ -1,0 +1,152 @@
+#include "integration/api.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client_home.hpp"
+#include "support/log_capture.hpp"
+
+namespace ambrin::integration {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::file_bytes;
+using testing::put_file;
+
+const std::string kCursorEntry =
+    "{\n"
+    "  \"mcpServers\": {\n"
+    "    \"ambrin\": {\n"
+    "      \"url\": \"http://localhost:1598/sse\"\n"
+    "    }\n"
+    "  }\n"
+    "}";
+
+// Gateway files and runtime under the test's home; records the order of the calls.
+class ChangeConnectTest : public ::testing::Test {
+ protected:
+  GatewayLaunch gateway() {
+    return GatewayLaunch{[this] {
+                           calls_.push_back("config");
+                           return home_.paths().app_data() / "mcp-proxy" / "config.json";
+                         },
+                         [this] {
+                           calls_.push_back("install");
+                           // Nothing of the client's entry is written before the install has ended.
+                           written_before_install_ = fs::exists(home_.claude_file());
+                           return home_.paths().app_data() / "mcp-gateway" / "dist" / "index.js";
+                         },
+                         [this] {
+                           calls_.push_back("runtime");
+                           return home_.paths().resources() / "node" / "node-v20.0.0-linux-x64" /
+                                  "bin";
+                         }};
+  }
+  Result<void> change(const std::string& id, bool enabled) {
+    return change_connect(home_.paths(), gateway(), id, enabled);
+  }
+
+  testing::ClientHome home_;
+  std::vector<std::string> calls_;
+  bool written_before_install_ = false;
+};
+
+TEST_F(ChangeConnectTest, UnknownClientIsAnErrorAndNothingHappens) {
+  testing::LogCapture capture;
+  for (const std::string id : {"", "Cursor", "claude ", "vscode"}) {
+    auto result = change(id, true);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "Client " + id + " not found");
+  }
+  EXPECT_EQ(change("", false).error(), "Client  not found");
+  EXPECT_TRUE(capture.lines().empty());
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(ChangeConnectTest, StdioClientGetsNodeWithEntryScriptAndConfiguration) {
+  fs::create_directories(home_.claude_dir());
+  testing::LogCapture capture;
+  ASSERT_TRUE(change("claude", true).ok());
+  EXPECT_EQ(calls_, (std::vector<std::string>{"config", "install", "runtime"}));
+  EXPECT_FALSE(written_before_install_);
+  const std::string expected =
+      "{\n"
+      "  \"mcpServers\": {\n"
+      "    \"ambrin\": {\n"
+      "      \"args\": [\n"
+      "        \"" +
+      (home_.paths().app_data() / "mcp-gateway/dist/index.js").string() +
+      "\",\n"
+      "        \"" +
+      (home_.paths().app_data() / "mcp-proxy/config.json").string() +
+      "\"\n"
+      "      ],\n"
+      "      \"command\": \"" +
+      (home_.paths().resources() / "node/node-v20.0.0-linux-x64/bin/node").string() +
+      "\"\n"
+      "    }\n"
+      "  }\n"
+      "}";
+  EXPECT_EQ(file_bytes(home_.claude_file()), expected);
+  EXPECT_EQ(capture.lines(),
+            (std::vector<std::string>{
+                "ambrin_client_lib::integration::api|info|change_connect: claude, true",
+                "ambrin_client_lib::integration::apps|info|app_data_dir: \"" +
+                    home_.claude_dir().string() + "\""}));
+
+  ASSERT_TRUE(change("claude", true).ok());
+  EXPECT_EQ(file_bytes(home_.claude_file()), expected);
+
+  fs::create_directories(home_.windsurf_dir());
+  ASSERT_TRUE(change("windsurf", true).ok());
+  EXPECT_EQ(file_bytes(home_.windsurf_file()), expected);
+}
+
+TEST_F(ChangeConnectTest, SseClientGetsTheGatewayUrlWithoutTouchingTheGateway) {
+  fs::create_directories(home_.cursor_dir());
+  ASSERT_TRUE(change("cursor", true).ok());
+  EXPECT_EQ(file_bytes(home_.cursor_file()), kCursorEntry);
+  EXPECT_TRUE(calls_.empty());
+
+  testing::LogCapture capture;
+  ASSERT_TRUE(change("cursor", false).ok());
+  EXPECT_EQ(file_bytes(home_.cursor_file()), "{\n  \"mcpServers\": {}\n}");
+  EXPECT_EQ(capture.messages(), std::vector<std::string>{"change_connect: cursor, false"});
+}
+
+TEST_F(ChangeConnectTest, FailuresOfTheClientFileComeBackAsErrors) {
+  // Connecting a client that is not installed fails when writing; no folder appears.
+  auto missing = change("cursor", true);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().find(home_.cursor_file().string()), std::string::npos);
+  EXPECT_FALSE(fs::exists(home_.cursor_dir()));
+
+  // Disconnecting without a file succeeds and creates nothing.
+  EXPECT_TRUE(change("claude", false).ok());
+  EXPECT_FALSE(fs::exists(home_.claude_dir()));
+
+  put_file(home_.cursor_file(), R"({"mcpServers": []})");
+  auto invalid = change("cursor", false);
+  ASSERT_FALSE(invalid.ok());
+  EXPECT_NE(invalid.error().find("\"mcpServers\" is not an object"), std::string::npos);
+}
+
+TEST(Connects, AnswersThreeRecordsAlsoWithNoClientInstalled) {
+  testing::ClientHome home;
+  EXPECT_EQ(
+      connects(home.paths()),
+      nlohmann::json::parse(
+          R"([{"id":"claude","name":"Claude Desktop","enabled":false,"available":false,"transport_type":"Stdio"},)"
+          R"({"id":"windsurf","name":"Windsurf","enabled":false,"available":false,"transport_type":"Stdio"},)"
+          R"({"id":"cursor","name":"Cursor","enabled":false,"available":false,"transport_type":"Sse"}])"));
+
+  put_file(home.claude_file(), R"({"mcpServers": {"ambrin": {"command": "n", "args": []}}})");
+  const auto answer = connects(home.paths());
+  EXPECT_EQ(answer[0]["enabled"], true);
+  EXPECT_EQ(answer[0]["available"], true);
+}
+
+}  // namespace
+}  // namespace ambrin::integration

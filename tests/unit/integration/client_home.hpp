@@ -1,0 +1,64 @@
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/app_paths.hpp"
+
+namespace ambrin::testing {
+
+// A fresh home folder for one test, with the program's folders inside it;
+// removed with everything in it.
+class ClientHome {
+ public:
+  ClientHome() {
+    std::string name = (std::filesystem::temp_directory_path() / "ambrin-clients-XXXXXX").string();
+    root_ = ::mkdtemp(name.data());
+    paths_.home = root_;
+    paths_.roaming_data = root_ / ".config";
+    paths_.local_data = root_ / ".local" / "share";
+    paths_.executable_dir = root_ / "bin";
+    paths_.identifier = "com.ambrin.test";
+  }
+  ~ClientHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  ClientHome(const ClientHome&) = delete;
+  ClientHome& operator=(const ClientHome&) = delete;
+
+  const AppPaths& paths() const { return paths_; }
+  const std::filesystem::path& root() const { return root_; }
+
+  std::filesystem::path claude_dir() const { return paths_.roaming_data / "Claude"; }
+  std::filesystem::path windsurf_dir() const { return root_ / ".codeium" / "windsurf"; }
+  std::filesystem::path cursor_dir() const { return root_ / ".cursor"; }
+  std::filesystem::path claude_file() const { return claude_dir() / "claude_desktop_config.json"; }
+  std::filesystem::path windsurf_file() const { return windsurf_dir() / "mcp_config.json"; }
+  std::filesystem::path cursor_file() const { return cursor_dir() / "mcp.json"; }
+
+ private:
+  std::filesystem::path root_;
+  AppPaths paths_;
+};
+
+// The file's bytes, or none when it cannot be opened.
+inline std::optional<std::string> file_bytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+inline void put_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace ambrin::testing
