@@ -8,6 +8,7 @@
 #include "mcp/process/managed.hpp"
 #include "platform/log.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 namespace ambrin::mcp {
 
@@ -18,7 +19,7 @@ void destroy_gateway(const McpContext& context) {
   std::ifstream file(pid_path, std::ios::binary);
   if (!file) return;
   const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad() || !is_valid_utf8(content)) return;
+  if (file.bad() || !utf8::is_valid(content)) return;
   const auto pid_text = trim_ascii_whitespace(content);
   if (pid_text.empty()) return;
 

@@ -4,6 +4,7 @@
 #include "platform/log.hpp"
 #include "sidecar/sidecar.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 namespace ambrin::mcp {
 
@@ -12,7 +13,7 @@ Result<platform::EnvMap> child_environment(const platform::Conventions& conventi
   auto log = log::get("ambrin_client_lib::mcp::gateway");
   auto env = platform::make_env_map(conventions);
   for (const auto& [name, value] : parts.own) {
-    if (is_valid_utf8(name) && is_valid_utf8(value)) env.emplace(name, value);
+    if (utf8::is_valid(name) && utf8::is_valid(value)) env.emplace(name, value);
   }
   log->info("Vars: {}", env.size());
 

@@ -15,6 +15,7 @@
 #include "platform/log.hpp"
 #include "sidecar/nodejs/node_sidecar.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 namespace ambrin::mcp {
 namespace {
@@ -30,7 +31,7 @@ std::optional<std::string> read_text(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
   std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad() || !is_valid_utf8(text)) return std::nullopt;
+  if (file.bad() || !utf8::is_valid(text)) return std::nullopt;
   return text;
 }
 

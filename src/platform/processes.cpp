@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 namespace ambrin::platform {
 namespace {
@@ -65,7 +66,7 @@ std::vector<std::string> entries_from_environ(std::string_view environ) {
     auto end = environ.find('\0', start);
     if (end == std::string_view::npos) end = environ.size();
     const auto entry = environ.substr(start, end - start);
-    if (!entry.empty() && is_valid_utf8(entry)) out.emplace_back(entry);
+    if (!entry.empty() && utf8::is_valid(entry)) out.emplace_back(entry);
     start = end + 1;
   }
   return out;

@@ -10,8 +10,6 @@ namespace ambrin {
 // maximal invalid subpart, the way Unicode recommends).
 std::string utf8_lossy(std::string_view bytes);
 
-bool is_valid_utf8(std::string_view bytes);
-
 // The form log lines use for paths and texts: in double quotes, with a
 // backslash before every backslash and double quote.
 std::string debug_quoted(std::string_view text);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 namespace ambrin::platform::windows {
 namespace {
@@ -60,7 +61,7 @@ bool is_reserved_name(std::string_view name) {
 }
 
 bool safe_to_strip(std::string_view path) {
-  if (!path.starts_with(kPrefix) || !is_valid_utf8(path)) return false;
+  if (!path.starts_with(kPrefix) || !utf8::is_valid(path)) return false;
   std::string_view rest = path.substr(kPrefix.size());
   if (rest.size() < 2 || !is_ascii_letter(rest[0]) || rest[1] != ':') return false;
   rest.remove_prefix(2);

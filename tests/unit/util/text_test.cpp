@@ -28,7 +28,6 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;
-    EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out) << c.in;
   }
 }
 
