@@ -10,3 +10,10 @@ if [ -d web/dist ]; then
   echo "web/dist: bytes per build file"
   (cd web/dist && find . -type f -printf '%s\t/%P\n' | sort -k2) | awk -F'\t' '{ printf "  %10d  %s\n", $1, $2; total += $1 } END { printf "  %10d  total (%d files)\n", total, NR }'
 fi
+
+# Start time and memory of the program on its idle main page, next to a bare WebKitGTK window.
+echo "desktop shell:"
+xvfb-run -a -s "-screen 0 1280x800x24" node scripts/bench_shell.mjs "$(realpath "$build_dir")"
+
+# Tool-call latency of the gateway and its peers.
+(cd gateway && npm run --silent bench)

@@ -1,6 +1,9 @@
-#include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-  std::puts("Ambrin 0.5.1");
-  return 0;
+#include "lib/run.hpp"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  ambrin::lib::run(ambrin::lib::program(), ambrin::lib::parse_run_options(args));
 }

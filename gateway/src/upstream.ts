@@ -1,0 +1,229 @@
+// One configured server: its connection as an MCP client, its state and the lists it offers.
+
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { SSEClientTransport } from "@modelcontextprotocol/sdk/client/sse.js";
+import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+import type { Transport } from "@modelcontextprotocol/sdk/shared/transport.js";
+import {
+  PromptListChangedNotificationSchema,
+  ResourceListChangedNotificationSchema,
+  ToolListChangedNotificationSchema,
+  type Prompt,
+  type Resource,
+  type ResourceTemplate,
+  type Tool,
+} from "@modelcontextprotocol/sdk/types.js";
+import { childEnv } from "./child-env.js";
+import { ChildTransport } from "./child-transport.js";
+import type { ServerEntry, StdioEntry, UrlEntry } from "./config.js";
+import { errorText, log } from "./log.js";
+import { Relay } from "./relay.js";
+import { VERSION } from "./version.js";
+
+export type Status = "connecting" | "running" | "error";
+
+export interface Lists {
+  tools: Tool[];
+  prompts: Prompt[];
+  resources: Resource[];
+  templates: ResourceTemplate[];
+}
+
+const emptyLists = (): Lists => ({ tools: [], prompts: [], resources: [], templates: [] });
+
+// Servers started through npx may fetch their package first.
+const INITIALIZE_TIMEOUT_MS = 120_000;
+const MAX_PAGES = 1000;
+
+interface Page<T> {
+  items: T[];
+  nextCursor?: string | undefined;
+}
+
+async function listAll<T>(page: (cursor?: string) => Promise<Page<T>>): Promise<T[]> {
+  const all: T[] = [];
+  let cursor: string | undefined;
+  for (let n = 0; n < MAX_PAGES; n++) {
+    const result = await page(cursor);
+    all.push(...result.items);
+    if (!result.nextCursor || result.nextCursor === cursor) break;
+    cursor = result.nextCursor;
+  }
+  return all;
+}
+
+interface Connection {
+  client: Client;
+  transport: Transport;
+}
+
+export class Upstream {
+  status: Status = "connecting";
+  client: Client | undefined;
+  relay: Relay | undefined;
+  lists: Lists = emptyLists();
+  private closing = false;
+  private lostWhileStarting = false;
+
+  constructor(
+    readonly entry: ServerEntry,
+    private readonly onChange: (upstream: Upstream) => void,
+  ) {}
+
+  get id(): string {
+    return this.entry.id;
+  }
+
+  async start(): Promise<void> {
+    const entry = this.entry;
+    if (entry.kind === "invalid") {
+      this.fail(`invalid entry: ${entry.reason}`);
+      return;
+    }
+    try {
+      const { client, transport } = entry.kind === "stdio" ? await this.connectStdio(entry) : await this.connectUrl(entry);
+      if (this.closing) {
+        await client.close();
+        return;
+      }
+      this.relay = new Relay(transport);
+      this.watchLists(client);
+      await this.refreshAll();
+      if (this.lostWhileStarting) throw new Error("connection closed");
+      this.status = "running";
+      const info = client.getServerVersion();
+      log("info", `[${this.id}] running${info ? ` (${info.name} ${info.version})` : ""}`);
+      this.onChange(this);
+    } catch (e) {
+      this.fail(`failed to start: ${errorText(e)}`);
+      await this.client?.close().catch(() => undefined);
+    }
+  }
+
+  async close(): Promise<void> {
+    this.closing = true;
+    await this.client?.close().catch(() => undefined);
+  }
+
+  private newClient(): Client {
+    const client = new Client({ name: "ambrin-gateway", version: VERSION }, { capabilities: {} });
+    client.onclose = () => {
+      if (this.client !== client || this.closing) return;
+      if (this.status === "running") this.fail("connection closed");
+      else this.lostWhileStarting = true;
+    };
+    client.onerror = (e) => log("warn", `[${this.id}] ${errorText(e)}`);
+    return client;
+  }
+
+  private async connect(transport: Transport): Promise<Connection> {
+    const client = this.newClient();
+    // A child that ends before or while initializing closes the connection: connect() then
+    // rejects, which start() reports.
+    this.client = client;
+    this.lostWhileStarting = false;
+    await client.connect(transport, { timeout: INITIALIZE_TIMEOUT_MS });
+    return { client, transport };
+  }
+
+  private connectStdio(entry: StdioEntry): Promise<Connection> {
+    log("info", `[${this.id}] starting ${entry.command} ${JSON.stringify(entry.args)}`);
+    return this.connect(
+      new ChildTransport({
+        command: entry.command,
+        args: entry.args,
+        env: childEnv(process.env, entry.env),
+        onStderrLine: (line) => log("info", `[${this.id}] ${line}`),
+        onStdoutNoise: (line) => log("warn", `[${this.id}] not a JSON-RPC message: ${line}`),
+      }),
+    );
+  }
+
+  // Streamable HTTP first; a server that refuses it is reached over the older SSE transport.
+  private async connectUrl(entry: UrlEntry): Promise<Connection> {
+    const requestInit = { headers: entry.headers };
+    try {
+      const c = await this.connect(new StreamableHTTPClientTransport(entry.url, { requestInit }));
+      log("info", `[${this.id}] connected to ${entry.url.href} over Streamable HTTP`);
+      return c;
+    } catch (e) {
+      log("info", `[${this.id}] Streamable HTTP failed (${errorText(e)}), trying SSE`);
+      const failed = this.client;
+      this.client = undefined;
+      await failed?.close().catch(() => undefined);
+    }
+    const c = await this.connect(new SSEClientTransport(entry.url, { requestInit }));
+    log("info", `[${this.id}] connected to ${entry.url.href} over SSE`);
+    return c;
+  }
+
+  private fail(reason: string): void {
+    if (this.status === "error") return;
+    this.status = "error";
+    this.lists = emptyLists();
+    log("error", `[${this.id}] ${reason}`);
+    this.onChange(this);
+  }
+
+  private watchLists(client: Client): void {
+    const refresh = (what: keyof Lists | "resourcesAndTemplates") => () => {
+      this.refresh(what)
+        .then(() => this.onChange(this))
+        .catch((e: unknown) => log("warn", `[${this.id}] list refresh failed: ${errorText(e)}`));
+    };
+    client.setNotificationHandler(ToolListChangedNotificationSchema, refresh("tools"));
+    client.setNotificationHandler(PromptListChangedNotificationSchema, refresh("prompts"));
+    client.setNotificationHandler(ResourceListChangedNotificationSchema, refresh("resourcesAndTemplates"));
+  }
+
+  private async refreshAll(): Promise<void> {
+    await Promise.all([this.refresh("tools"), this.refresh("prompts"), this.refresh("resourcesAndTemplates")]);
+  }
+
+  // A list that a server offers but fails to produce is logged and served as empty.
+  private async refresh(what: keyof Lists | "resourcesAndTemplates"): Promise<void> {
+    const client = this.client;
+    const caps = client?.getServerCapabilities();
+    if (!client || !caps) return;
+    const guarded = async <T>(name: string, offered: unknown, fetch: (cursor?: string) => Promise<Page<T>>) => {
+      if (!offered) return [];
+      try {
+        return await listAll(fetch);
+      } catch (e) {
+        log("warn", `[${this.id}] ${name}/list failed: ${errorText(e)}`);
+        return [];
+      }
+    };
+    const params = (cursor?: string) => (cursor ? { cursor } : undefined);
+    let update: Partial<Lists>;
+    if (what === "tools") {
+      update = {
+        tools: await guarded("tools", caps.tools, async (c) => {
+          const r = await client.listTools(params(c));
+          return { items: r.tools, nextCursor: r.nextCursor };
+        }),
+      };
+    } else if (what === "prompts") {
+      update = {
+        prompts: await guarded("prompts", caps.prompts, async (c) => {
+          const r = await client.listPrompts(params(c));
+          return { items: r.prompts, nextCursor: r.nextCursor };
+        }),
+      };
+    } else {
+      const [resources, templates] = await Promise.all([
+        guarded("resources", caps.resources, async (c) => {
+          const r = await client.listResources(params(c));
+          return { items: r.resources, nextCursor: r.nextCursor };
+        }),
+        guarded("resources/templates", caps.resources, async (c) => {
+          const r = await client.listResourceTemplates(params(c));
+          return { items: r.resourceTemplates, nextCursor: r.nextCursor };
+        }),
+      ]);
+      update = { resources, templates };
+    }
+    // Lists that arrive after the server failed must not bring its items back.
+    if (this.status !== "error") this.lists = { ...this.lists, ...update };
+  }
+}

@@ -1,0 +1,98 @@
+// Starts the built gateway and its fixture servers as real processes on 127.0.0.1.
+import { spawn } from "node:child_process";
+import { mkdtempSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { SSEClientTransport } from "@modelcontextprotocol/sdk/client/sse.js";
+
+export const ENTRY = new URL("../dist/index.js", import.meta.url).pathname;
+export const FIXTURE = new URL("./fixtures/server.mjs", import.meta.url).pathname;
+
+export function tempDir() {
+  return mkdtempSync(join(tmpdir(), "gateway-test-"));
+}
+
+export function fixtureEntry(id, ...extra) {
+  return { id, command: process.execPath, package: id, args: [FIXTURE, id, ...extra] };
+}
+
+export function writeConfig(dir, servers) {
+  const path = join(dir, "config.json");
+  writeFileSync(path, JSON.stringify({ servers }, null, 2));
+  return path;
+}
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = createServer();
+    srv.once("error", reject);
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+// Runs the gateway; `exited` settles with {code, signal} when the process ends.
+export function runGateway(args, { env = {}, entry = ENTRY, cwd } = {}) {
+  const proc = spawn(process.execPath, [entry, ...args], {
+    cwd,
+    env: { ...process.env, ...env },
+    stdio: ["pipe", "pipe", "pipe"],
+  });
+  let stderr = "";
+  proc.stderr.setEncoding("utf8").on("data", (d) => (stderr += d));
+  const exited = new Promise((resolve) => proc.on("exit", (code, signal) => resolve({ code, signal })));
+  return { proc, exited, stderr: () => stderr };
+}
+
+export async function startSseGateway(servers, { env } = {}) {
+  const dir = tempDir();
+  const port = await freePort();
+  const config = writeConfig(dir, servers);
+  const gw = runGateway([config, "--sse", "--port", String(port)], { env });
+  const base = `http://127.0.0.1:${port}`;
+  await waitFor(async () => (await fetch(`${base}/servers`).catch(() => undefined))?.ok);
+  return {
+    ...gw,
+    dir,
+    port,
+    base,
+    servers: async () => (await fetch(`${base}/servers`)).json(),
+    async stop() {
+      if (gw.proc.exitCode === null) gw.proc.kill("SIGTERM");
+      return gw.exited;
+    },
+  };
+}
+
+export async function connect(base) {
+  const client = new Client({ name: "test", version: "1.0.0" });
+  await client.connect(new SSEClientTransport(new URL(`${base}/sse`)));
+  return client;
+}
+
+export async function waitFor(check, { timeoutMs = 10_000, stepMs = 50 } = {}) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > until) throw new Error(`timed out waiting for ${check}`);
+    await new Promise((r) => setTimeout(r, stepMs));
+  }
+}
+
+export const statusOf = async (gw) => Object.fromEntries((await gw.servers()).map((s) => [s.id, s.status]));
+
+export const textOf = (result) => result.content?.[0]?.text ?? result.contents?.[0]?.text;
+
+export function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}

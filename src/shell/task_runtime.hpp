@@ -1,0 +1,41 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace ambrin::shell {
+
+// Runs detached tasks off the main thread. Bodies are plain blocking
+// functions that may run for the program's whole life (the monitor, a
+// gateway waiting for its child), so a task never waits for a free worker:
+// an idle worker takes it, else a new worker is started. Idle workers stay
+// for the next task.
+class TaskRuntime {
+ public:
+  TaskRuntime() = default;
+  TaskRuntime(const TaskRuntime&) = delete;
+  TaskRuntime& operator=(const TaskRuntime&) = delete;
+  // Waits for running tasks to finish; the program itself never destroys its runtime.
+  ~TaskRuntime();
+
+  void spawn(std::function<void()> task);
+
+  std::size_t worker_count() const;
+  std::size_t idle_count() const;
+
+ private:
+  void work();
+
+  mutable std::mutex mutex_;
+  std::condition_variable ready_;
+  std::condition_variable finished_;
+  std::deque<std::function<void()>> queue_;
+  std::size_t workers_ = 0;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace ambrin::shell
