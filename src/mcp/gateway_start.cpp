@@ -45,7 +45,8 @@ void start_gateway(const McpContext& context, const WriteGatewayConfig& write_co
   auto gateway = platform::spawn_child({.program = as_text(*node),
                                         .args = {as_text(entry), as_text(*config), "--sse"},
                                         .env = to_entries(*env),
-                                        .clear_env = true});
+                                        .clear_env = true,
+                                        .working_dir = {}});
   if (!gateway) {
     log->error("failed to start mcp-gateway {}", gateway.error());
     return;

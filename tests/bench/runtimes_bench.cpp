@@ -21,7 +21,8 @@ struct Crowd {
   std::vector<int> pids;
   explicit Crowd(std::size_t count) {
     for (auto n = platform::process_snapshot().size(); n < count; ++n) {
-      auto child = platform::spawn_child({.program = "sleep", .args = {"600"}});
+      auto child = platform::spawn_child(
+          {.program = "sleep", .args = {"600"}, .env = {}, .working_dir = {}});
       if (child) pids.push_back(child->pid);
     }
   }

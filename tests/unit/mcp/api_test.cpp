@@ -18,12 +18,10 @@ struct RecordingChannel : shell::Channel {
 TEST(InstallCommand, SendsTheInstallersLinesAsTextsOverTheChannel) {
   testing::RuntimeHome home;
   testing::write_script(home.node_dir() / "npm", "echo \"installing $4\"");
-  McpServerMeta metadata{.id = "memory",
-                         .name = "Memory",
-                         .type = "javascript",
-                         .description = "",
-                         .package = "@modelcontextprotocol/server-memory",
-                         .url = ""};
+  McpServerMeta metadata;
+  metadata.id = "memory";
+  metadata.type = "javascript";
+  metadata.package = "@modelcontextprotocol/server-memory";
   auto channel = std::make_shared<RecordingChannel>();
   EXPECT_EQ(install(home.context, metadata, channel), "installed");
   EXPECT_EQ(channel->messages, (std::vector<nlohmann::json>{

@@ -59,8 +59,10 @@ struct Processes {
     for (int pid : pids) ::kill(pid, SIGKILL);
   }
   int start(platform::EnvEntries env, std::string script) {
-    auto child = platform::spawn_child(
-        {.program = "/bin/sh", .args = {"-c", std::move(script)}, .env = std::move(env)});
+    auto child = platform::spawn_child({.program = "/bin/sh",
+                                        .args = {"-c", std::move(script)},
+                                        .env = std::move(env),
+                                        .working_dir = {}});
     EXPECT_TRUE(child.ok());
     pids.push_back(child->pid);
     return child->pid;

@@ -27,8 +27,15 @@ std::vector<ChildEvent> run(ChildCommand command) {
   return collect(std::move(*child));
 }
 
+ChildCommand program(std::string name, std::vector<std::string> args = {}) {
+  ChildCommand command;
+  command.program = std::move(name);
+  command.args = std::move(args);
+  return command;
+}
+
 ChildCommand sh(std::string script) {
-  return {.program = "/bin/sh", .args = {"-c", std::move(script)}};
+  return program("/bin/sh", {"-c", std::move(script)});
 }
 
 std::vector<std::string> texts(const std::vector<ChildEvent>& events, Kind kind) {
@@ -62,7 +69,7 @@ TEST(ChildProcess, ASignalEndsWithoutExitCode) {
 
 TEST(ChildProcess, InputIsClosedAtOnce) {
   // cat ends at end of input; it would wait forever on an open pipe.
-  auto events = run({.program = "cat"});
+  auto events = run(program("cat"));
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].exit_code, 0);
 }
@@ -91,12 +98,14 @@ TEST(ChildProcess, RunsInTheWorkingFolder) {
 }
 
 TEST(ChildProcess, AStartFailureIsAnErrorText) {
-  auto missing = spawn_child({.program = "/nonexistent/program"});
+  auto missing = spawn_child(program("/nonexistent/program"));
   ASSERT_FALSE(missing.ok());
   EXPECT_NE(missing.error().find("No such file or directory"), std::string::npos);
 
   testing::ScratchDir dir;
-  auto bad_dir = spawn_child({.program = "/bin/true", .working_dir = dir / "absent"});
+  auto in_absent_dir = program("/bin/true");
+  in_absent_dir.working_dir = dir / "absent";
+  auto bad_dir = spawn_child(in_absent_dir);
   EXPECT_FALSE(bad_dir.ok());
 }
 
@@ -108,7 +117,7 @@ TEST(ChildProcess, NoDescriptorOfTheProgramReachesTheChild) {
   ASSERT_GE(opened, 0);
   ASSERT_EQ(::dup2(opened, 100), 100);
   ::close(opened);
-  auto lines = texts(run({.program = "ls", .args = {"/proc/self/fd"}}), Kind::Stdout);
+  auto lines = texts(run(program("ls", {"/proc/self/fd"})), Kind::Stdout);
   ::close(100);
   // 0-2, and the one ls opens to read the folder.
   EXPECT_EQ(lines, (std::vector<std::string>{"0\n", "1\n", "2\n", "3\n"}));

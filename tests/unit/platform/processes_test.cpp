@@ -24,7 +24,8 @@ TEST(ProcessSnapshot, KeepsValidEnvironmentEntries) {
 }
 
 TEST(ProcessSnapshot, SeesAChildWithItsParentAndEnvironment) {
-  auto child = spawn_child({.program = "sleep", .args = {"5"}, .env = {{"SNAPSHOT_MARK", "yes"}}});
+  auto child = spawn_child(
+      {.program = "sleep", .args = {"5"}, .env = {{"SNAPSHOT_MARK", "yes"}}, .working_dir = {}});
   ASSERT_TRUE(child.ok());
   const auto snapshot = process_snapshot();
   auto it = std::find_if(snapshot.begin(), snapshot.end(),
