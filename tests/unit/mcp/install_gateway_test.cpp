@@ -199,6 +199,15 @@ TEST_F(InstallGateway, FailuresAreLoggedAndTheEntryScriptIsStillAnswered) {
   EXPECT_FALSE(fs::exists(lock));
 }
 
+// The installer inherits these: no registry is asked, the cache is the test's own.
+void offline_npm(testing::RuntimeHome& home) {
+  home.context.environment.emplace_back("npm_config_offline", "true");
+  home.context.environment.emplace_back("npm_config_audit", "false");
+  home.context.environment.emplace_back("npm_config_fund", "false");
+  home.context.environment.emplace_back("npm_config_update_notifier", "false");
+  home.context.environment.emplace_back("npm_config_cache", (home.dir / "npm-cache").string());
+}
+
 // The delivered npm installing a real package tarball, without the network.
 TEST(InstallGatewayWithNpm, InstallsALocalTarball) {
   const std::string node_version = testing::RuntimeHome::built_node_version();
@@ -217,18 +226,34 @@ TEST(InstallGatewayWithNpm, InstallsALocalTarball) {
       std::system(
           ("tar czf " + tarball.string() + " -C " + home.dir.path().string() + " package").c_str()),
       0);
-  // The installer inherits these: no registry is asked, the cache is the test's own.
-  home.context.environment.emplace_back("npm_config_offline", "true");
-  home.context.environment.emplace_back("npm_config_audit", "false");
-  home.context.environment.emplace_back("npm_config_fund", "false");
-  home.context.environment.emplace_back("npm_config_update_notifier", "false");
-  home.context.environment.emplace_back("npm_config_cache", (home.dir / "npm-cache").string());
+  offline_npm(home);
 
   testing::LogCapture log;
   const auto entry = install_gateway(home.context);
   EXPECT_TRUE(fs::exists(entry)) << ::testing::PrintToString(log.messages());
   EXPECT_EQ(testing::read_file(entry), "console.log('gateway');\n");
   EXPECT_EQ(testing::read_file(gateway_version_path(home.paths())), "0.0.7");
+}
+
+// The gateway package the build delivers, installed by the delivered npm.
+TEST(InstallGatewayWithNpm, InstallsTheDeliveredGateway) {
+  const fs::path built = fs::path(AMBRIN_BUILD_DIR) / "resources";
+  ASSERT_TRUE(fs::exists(built / "versions.json")) << "the build copies versions.json";
+  testing::RuntimeHome home;
+  fs::copy_file(built / "versions.json", home.dir / "app/resources/versions.json",
+                fs::copy_options::overwrite_existing);
+  fs::create_symlink(built / "node", home.dir / "app/resources/node");
+  fs::create_symlink(built / "mcp-gateway", home.dir / "app/resources/mcp-gateway");
+  offline_npm(home);
+
+  testing::LogCapture log;
+  const auto entry = install_gateway(home.context);
+  EXPECT_TRUE(fs::exists(entry)) << ::testing::PrintToString(log.messages());
+  EXPECT_EQ(entry.filename(), "index.js");
+  testing::LogCapture again;
+  install_gateway(home.context);
+  ASSERT_EQ(again.messages().size(), 1u);
+  EXPECT_TRUE(again.messages()[0].starts_with("mcp-gateway is already installed, version: "));
 }
 
 }  // namespace
