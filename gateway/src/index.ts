@@ -37,7 +37,7 @@ async function main(): Promise<void> {
   } catch (e) {
     fail(`cannot read configuration ${options.configPath}: ${errorText(e)}`);
   }
-  const config = parseConfig(text);
+  const config = parseConfig(text, process.env);
   if (!config.ok) fail(`${options.configPath}: ${config.error}`);
 
   log("info", `ambrin-gateway ${VERSION}, ${config.entries.length} server(s)`);

@@ -35,6 +35,22 @@ export function freePort() {
   });
 }
 
+// Loads one source module of the gateway for testing its pure functions directly.
+export async function importSource(name) {
+  const { build } = await import("esbuild");
+  const root = new URL("..", import.meta.url).pathname;
+  const result = await build({
+    absWorkingDir: root,
+    entryPoints: [`src/${name}.ts`],
+    bundle: true,
+    platform: "node",
+    format: "esm",
+    write: false,
+    logLevel: "warning",
+  });
+  return import(`data:text/javascript;base64,${Buffer.from(result.outputFiles[0].text).toString("base64")}`);
+}
+
 // Runs the gateway; `exited` settles with {code, signal} when the process ends.
 export function runGateway(args, { env = {}, entry = ENTRY, cwd } = {}) {
   const proc = spawn(process.execPath, [entry, ...args], {
