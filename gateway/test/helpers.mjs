@@ -24,15 +24,35 @@ export function writeConfig(dir, servers) {
   return path;
 }
 
-export function freePort() {
+function listenOn(port, host) {
   return new Promise((resolve, reject) => {
     const srv = createServer();
     srv.once("error", reject);
-    srv.listen(0, "127.0.0.1", () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
+    srv.listen(port, host, () => resolve(srv));
   });
+}
+
+const closeServer = (srv) => new Promise((resolve) => srv.close(resolve));
+
+export const hasIpv6Loopback = listenOn(0, "::1").then(
+  async (srv) => {
+    await closeServer(srv);
+    return true;
+  },
+  () => false,
+);
+
+// A port that is free on 127.0.0.1 and, where the machine has it, on ::1: the gateway takes both.
+export async function freePort() {
+  for (;;) {
+    const v4 = await listenOn(0, "127.0.0.1");
+    const { port } = v4.address();
+    const v6 = (await hasIpv6Loopback) ? await listenOn(port, "::1").catch(() => undefined) : null;
+    await closeServer(v4);
+    if (v6 === undefined) continue;
+    if (v6) await closeServer(v6);
+    return port;
+  }
 }
 
 // Loads one source module of the gateway for testing its pure functions directly.
