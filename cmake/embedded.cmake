@@ -38,6 +38,8 @@ endfunction()
 
 target_sources(ambrin_lib PRIVATE ${AMBRIN_GENERATED_DIR}/embedded_assets.cpp)
 ambrin_embed_file(ipc_script ${CMAKE_SOURCE_DIR}/src/shell/ipc.js)
+ambrin_embed_file(shell_links_script ${CMAKE_SOURCE_DIR}/src/shell/scripts/shell_links.js)
+ambrin_embed_file(opener_links_script ${CMAKE_SOURCE_DIR}/src/shell/scripts/opener_links.js)
 # 32 x 32 pixels, 8-bit RGBA, rows top to bottom.
 ambrin_embed_file(window_icon ${CMAKE_SOURCE_DIR}/src/context/icon/window_icon.rgba)
 add_dependencies(ambrin_lib embedded_assets)

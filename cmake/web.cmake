@@ -22,13 +22,21 @@ add_custom_command(
   COMMENT "Installing the web front end's packages"
   VERBATIM)
 
+# Build settings shown on the About page; empty keeps the page's own default.
+set(AMBRIN_SUPPORT_EMAIL "" CACHE STRING "Support e-mail address shown on the About page")
+set(AMBRIN_COPYRIGHT "" CACHE STRING "Copyright line shown on the About page")
+# Rewritten only when a setting changes, so that a change rebuilds the pages.
+set(AMBRIN_WEB_SETTINGS ${CMAKE_BINARY_DIR}/web_build_settings.txt)
+file(CONFIGURE OUTPUT ${AMBRIN_WEB_SETTINGS} CONTENT "${AMBRIN_SUPPORT_EMAIL}\n${AMBRIN_COPYRIGHT}\n")
+
 set(AMBRIN_WEB_STAMP ${CMAKE_BINARY_DIR}/web_dist.stamp)
 add_custom_command(
   OUTPUT ${AMBRIN_WEB_STAMP} ${AMBRIN_WEB_DIST_DIR}/index.html
-  COMMAND ${NPM_EXECUTABLE} run build
+  COMMAND ${CMAKE_COMMAND} -E env "VITE_SUPPORT_EMAIL=${AMBRIN_SUPPORT_EMAIL}"
+          "VITE_COPYRIGHT=${AMBRIN_COPYRIGHT}" ${NPM_EXECUTABLE} run build
   COMMAND ${CMAKE_COMMAND} -E touch ${AMBRIN_WEB_STAMP}
   WORKING_DIRECTORY ${AMBRIN_WEB_DIR}
-  DEPENDS ${AMBRIN_WEB_SOURCES} ${AMBRIN_WEB_INSTALLED}
+  DEPENDS ${AMBRIN_WEB_SOURCES} ${AMBRIN_WEB_INSTALLED} ${AMBRIN_WEB_SETTINGS}
   COMMENT "Building the web front end"
   VERBATIM)
 add_custom_target(web_dist ALL DEPENDS ${AMBRIN_WEB_STAMP})

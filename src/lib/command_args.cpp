@@ -37,6 +37,8 @@ template Result<McpServerMeta> read_arg(std::string_view, std::string_view, cons
                                         const ValueReader<McpServerMeta>&);
 template Result<bool> read_arg(std::string_view, std::string_view, const nlohmann::json&,
                                const ValueReader<bool>&);
+template Result<std::uint32_t> read_arg(std::string_view, std::string_view, const nlohmann::json&,
+                                        const ValueReader<std::uint32_t>&);
 
 Result<std::string> read_text_arg(std::string_view command, std::string_view key,
                                   const nlohmann::json& args) {

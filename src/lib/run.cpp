@@ -94,6 +94,7 @@ void run(const Program& program, const RunOptions& options) {
     fail_startup("Failed to setup app: error encountered during setup hook: " + ready.error());
   }
   app->run_loop();
+  if (program.at_exit) program.at_exit(*app);
 
   spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
   std::fflush(stdout);

@@ -17,6 +17,8 @@ struct Program {
   SetupSteps setup;
   // The command bodies, bound to the running application.
   std::function<CommandBodies(shell::App&)> command_bodies;
+  // After the last window has closed, before the process ends.
+  std::function<void(shell::App&)> at_exit;
 };
 
 // The parts of this build.

@@ -14,8 +14,19 @@ struct CurlGlobal {
   ~CurlGlobal() { curl_global_cleanup(); }
 };
 
+struct BodyTarget {
+  CURL* curl;
+  Response* response;
+  const BodySink* sink;
+};
+
 size_t on_body(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
+  auto* target = static_cast<BodyTarget*>(user);
+  target->response->body.append(data, size * count);
+  if (*target->sink) {
+    curl_easy_getinfo(target->curl, CURLINFO_RESPONSE_CODE, &target->response->status);
+    (*target->sink)(*target->response, std::string_view(data, size * count));
+  }
   return size * count;
 }
 
@@ -42,6 +53,10 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 }  // namespace
 
 Result<Response> send(const Request& request) {
+  return send(request, BodySink());
+}
+
+Result<Response> send(const Request& request, const BodySink& sink) {
   static CurlGlobal global;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) return err("cannot create an HTTP client");
@@ -55,7 +70,7 @@ Result<Response> send(const Request& request) {
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
   if (!request.body.empty() || request.method == "POST" || request.method == "PUT") {
@@ -63,8 +78,9 @@ Result<Response> send(const Request& request) {
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
   }
   if (request.method == "HEAD") curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  BodyTarget body_target{c, &response, &sink};
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body_target);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.headers);
   char error_text[CURL_ERROR_SIZE] = {0};

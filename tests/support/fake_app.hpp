@@ -21,6 +21,7 @@ class FakeApp : public shell::App {
   std::vector<context::WindowConfig> created;
   std::vector<std::string> page_scripts;
 
+  void set_paths(AppPaths paths) { paths_ = std::move(paths); }
   std::shared_ptr<FakeWindow> add_window(const std::string& label) {
     auto window = std::make_shared<FakeWindow>(label);
     windows_[label] = window;

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "platform/log.hpp"
+#include "platform/uri_launcher.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/origin.hpp"
 
@@ -46,11 +47,7 @@ std::string page_address(const std::string& url) {
 }
 
 void open_externally(const std::string& uri) {
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-    logger()->warn("Cannot open {}: {}", uri, error ? error->message : "unknown error");
-    if (error) g_error_free(error);
-  }
+  if (auto opened = open_with_default_program(uri); !opened) logger()->warn("{}", opened.error());
 }
 
 }  // namespace

@@ -36,6 +36,36 @@ TEST_F(HttpClientTest, FollowsRedirectsAndKeepsBodyBytesWhateverTheStatus) {
   EXPECT_TRUE(saw);
 }
 
+TEST_F(HttpClientTest, SinkSeesEveryChunkAfterTheHeadersOfTheFinalResponse) {
+  local_.server.Get("/stream", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("X-Size", "6");
+    res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+      if (offset < 6) {
+        sink.write(offset == 0 ? "abc" : "def", 3);
+      } else {
+        sink.done();
+      }
+      return true;
+    });
+  });
+  std::string seen;
+  std::vector<std::pair<long, std::string>> heads;
+  auto response = http::send({"GET", url("/stream"), {}, {}},
+                             [&](const http::Response& head, std::string_view chunk) {
+                               seen.append(chunk);
+                               std::string size;
+                               for (const auto& [name, value] : head.headers) {
+                                 if (name == "x-size") size = value;
+                               }
+                               heads.emplace_back(head.status, size);
+                             });
+  ASSERT_TRUE(response.ok()) << response.error();
+  EXPECT_EQ(seen, "abcdef");
+  EXPECT_EQ(response->body, "abcdef");
+  ASSERT_FALSE(heads.empty());
+  for (const auto& head : heads) EXPECT_EQ(head, std::make_pair(200L, std::string("6")));
+}
+
 TEST_F(HttpClientTest, RefusedConnectionIsAnError) {
   local_.stop();
   auto response = http::get(url("/data"));

@@ -35,7 +35,7 @@ describe("routes", () => {
     const { router, history } = startAt("/");
     await waitFor(() => expect(router.state.location.pathname).toBe(`/servers/${FIRST_ID}`));
     expect(history.length).toBe(3);
-    expect(await screen.findByTestId("empty-panel")).toBeInTheDocument();
+    expect(await screen.findByRole("heading", { name: "21st.dev Magic" })).toBeInTheDocument();
   });
 
   it.each(["/servers", "/servers/", "/SERVERS"])("sends %s to the first entry", async (path) => {
@@ -70,7 +70,7 @@ describe("routes", () => {
 
   it("suppresses the context menu", async () => {
     startAt("/inspector");
-    await screen.findByTestId("empty-panel");
+    await screen.findByRole("link", { name: "Inspector" });
     const event = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
     document.body.dispatchEvent(event);
     expect(event.defaultPrevented).toBe(true);
@@ -86,7 +86,7 @@ describe("main layout", () => {
 
   it("collapses with Ctrl+B and writes the cookie; Shift+Ctrl+B does nothing", async () => {
     startAt("/connects");
-    await screen.findByTestId("empty-panel");
+    await screen.findByRole("heading", { name: "Connects" });
     const sidebar = document.querySelector('[data-sidebar="sidebar"]')!;
     expect(sidebar).toHaveAttribute("data-state", "expanded");
 
@@ -115,7 +115,7 @@ describe("main layout", () => {
   it("in a narrow window opens the sidebar as an overlay and leaves the cookie alone", async () => {
     window.innerWidth = 700;
     startAt("/connects");
-    await screen.findByTestId("empty-panel");
+    await screen.findByRole("heading", { name: "Connects" });
     expect(screen.queryByRole("link", { name: "Servers" })).toBeNull();
 
     fireEvent.click(screen.getByRole("button", { name: "Toggle Sidebar" }));

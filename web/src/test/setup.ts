@@ -1,5 +1,6 @@
 import "@testing-library/jest-dom/vitest";
-import { cleanup } from "@testing-library/react";
+import { cleanup, configure } from "@testing-library/react";
+import { toast } from "sonner";
 import { afterEach } from "vitest";
 
 // jsdom has no media queries; the toasts ask for the colour preference.
@@ -15,7 +16,19 @@ window.matchMedia ??= (query: string) =>
     dispatchEvent: () => false,
   }) as MediaQueryList;
 
+// The first visit of a route loads its module, which takes a while under a full parallel run.
+configure({ asyncUtilTimeout: 3000 });
+
+// jsdom lays nothing out: the install log scrolls its end into view, and CodeMirror
+// measures text ranges.
+Element.prototype.scrollIntoView ??= () => {};
+const noRects = () => Object.assign([], { item: () => null }) as unknown as DOMRectList;
+Range.prototype.getClientRects ??= noRects;
+Range.prototype.getBoundingClientRect ??= () => new DOMRect();
+
 afterEach(() => {
   cleanup();
+  // Toasts live in the library's module state and would reappear in the next test's toast area.
+  toast.dismiss();
   delete window.__AMBRIN_IPC__;
 });

@@ -1,4 +1,4 @@
 import { createLazyRoute } from "@tanstack/react-router";
-import { EmptyPanel } from "../../shell/empty-panel";
+import { ConnectsPage } from "../../connects/connects-page";
 
-export const Route = createLazyRoute("/connects")({ component: EmptyPanel });
+export const Route = createLazyRoute("/connects")({ component: ConnectsPage });

@@ -1,4 +1,4 @@
 import { createLazyRoute } from "@tanstack/react-router";
-import { EmptyPanel } from "../../shell/empty-panel";
+import { InspectorPage } from "../../inspector/inspector-page";
 
-export const Route = createLazyRoute("/inspector")({ component: EmptyPanel });
+export const Route = createLazyRoute("/inspector")({ component: InspectorPage });

@@ -1,4 +1,4 @@
 import { createLazyRoute } from "@tanstack/react-router";
-import { EmptyPanel } from "../../shell/empty-panel";
+import { ServerPage } from "../../servers/server-page";
 
-export const Route = createLazyRoute("/servers/$serverId")({ component: EmptyPanel });
+export const Route = createLazyRoute("/servers/$serverId")({ component: ServerPage });

@@ -1,10 +1,4 @@
 import { createLazyRoute } from "@tanstack/react-router";
-import { EmptyPanel } from "../../shell/empty-panel";
-import { useWindowTitle } from "../../shell/use-window-title";
-
-function AboutPage() {
-  useWindowTitle("About");
-  return <EmptyPanel />;
-}
+import { AboutPage } from "../../settings/about-page";
 
 export const Route = createLazyRoute("/settings/about")({ component: AboutPage });

@@ -1,10 +1,4 @@
 import { createLazyRoute } from "@tanstack/react-router";
-import { EmptyPanel } from "../../shell/empty-panel";
-import { useWindowTitle } from "../../shell/use-window-title";
-
-function GeneralPage() {
-  useWindowTitle("General");
-  return <EmptyPanel />;
-}
+import { GeneralPage } from "../../settings/general-page";
 
 export const Route = createLazyRoute("/settings/general")({ component: GeneralPage });

@@ -1,0 +1,109 @@
+#include "shell/facilities/shell_facilities.hpp"
+
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "context/permissions.hpp"
+#include "platform/log.hpp"
+#include "platform/restart.hpp"
+#include "platform/uri_launcher.hpp"
+#include "shell/facilities/app_facility.hpp"
+#include "shell/facilities/desktop_theme.hpp"
+#include "shell/facilities/event_facility.hpp"
+#include "shell/facilities/http_facility.hpp"
+#include "shell/facilities/link_scripts.hpp"
+#include "shell/facilities/log_facility.hpp"
+#include "shell/facilities/opener_facility.hpp"
+#include "shell/facilities/process_facility.hpp"
+#include "shell/facilities/window_facility.hpp"
+#include "shell/store/store_facility.hpp"
+
+namespace ambrin::shell {
+namespace {
+
+// What the facilities keep for the program's whole life.
+struct FacilityState {
+  explicit FacilityState(App& app)
+      : folder(app.paths().roaming_app_data()),
+        events(
+            [&app](const std::string& label, std::uint32_t id) { return app.channel(label, id); }),
+        stores(folder, resources, std::make_shared<ThreadTimer>(),
+               [this](const std::string& event, const nlohmann::json& payload) {
+                 events.emit(event, payload);
+               }) {}
+
+  std::filesystem::path folder;
+  ResourceTable resources;
+  EventHub events;
+  StoreRegistry stores;
+};
+
+// One per application, created on first need. The process ends without running static
+// destructors, so tasks may use the stores to the end. A state left by an application
+// handle of the same address but other folders (tests make many) is replaced.
+FacilityState& state_of(App& app) {
+  static std::mutex mutex;
+  static std::map<const App*, std::unique_ptr<FacilityState>> states;
+  std::lock_guard lock(mutex);
+  auto& state = states[&app];
+  if (!state || state->folder != app.paths().roaming_app_data()) {
+    state = std::make_unique<FacilityState>(app);
+  }
+  return *state;
+}
+
+std::string web_engine_version() {
+  return std::to_string(webkit_get_major_version()) + "." +
+         std::to_string(webkit_get_minor_version()) + "." +
+         std::to_string(webkit_get_micro_version());
+}
+
+}  // namespace
+
+StoreRegistry& stores(App& app) {
+  return state_of(app).stores;
+}
+
+void add_shell_facilities(App& app) {
+  auto logger = log::get("ambrin_client_lib::shell");
+  if (auto opened = open_program_log(app.paths(), app.context().product_name); !opened) {
+    logger->warn("No log file: {}", opened.error());
+  }
+  auto& state = state_of(app);
+  auto& registry = app.facilities();
+  app.set_permission_check(context::check_permission);
+  app.on_window_destroyed(
+      [&state](const std::string& label) { state.events.forget_window(label); });
+  app.set_event_router(
+      {[&state](const std::string& event, const nlohmann::json& payload) {
+         state.events.emit(event, payload);
+       },
+       [&state](const std::string& label, const std::string& event, const nlohmann::json& payload) {
+         state.events.emit_to(label, event, payload);
+       }});
+
+  add_event_facility(registry, state.events);
+  add_window_facility(registry, {[&app](const std::string& label) { return app.window(label); },
+                                 [&app] { return app.windows(); }, desktop_theme});
+  const auto& context = app.context();
+  add_app_facility(registry, {context.product_name, context.version.text(), context.identifier,
+                              web_engine_version()});
+
+  add_http_facility(registry, state.resources,
+                    [&app](std::function<void()> work) { app.spawn(std::move(work)); });
+  if (auto start = current_program_start()) {
+    add_process_facility(registry, std::move(*start), [&state] { state.stores.flush(); });
+  } else {
+    logger->warn("Restarting will not be possible: {}", start.error());
+  }
+  add_opener_facilities(registry, open_with_default_program);
+  app.add_page_script(std::string(embedded::shell_links_script()));
+  app.add_page_script(std::string(embedded::opener_links_script()));
+  add_store_facility(registry, state.stores, state.resources);
+  add_log_facility(registry);
+}
+
+}  // namespace ambrin::shell

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/updater/manifest.hpp"
+#include "util/result.hpp"
+
+namespace ambrin::shell::updater {
+
+struct UpdaterOptions {
+  std::vector<std::string> endpoints;  // release manifests, tried in order
+  std::string pubkey;                  // Base64 of the minisign public-key file
+  std::string current_version;         // the running program's version
+  std::filesystem::path executable;    // the file that an install replaces
+  // Also accepts plain-HTTP addresses; off in the program, where only https is allowed.
+  bool dangerous_insecure_transport = false;
+};
+
+// A newer release than the running program, with the manifest as received.
+struct AvailableUpdate {
+  Release release;
+  std::string current_version;
+  nlohmann::json raw_json;
+};
+
+// Asks the endpoints in order for their release manifest; answers nothing when the first
+// usable one offers no newer version (or answers 204 No Content).
+Result<std::optional<AvailableUpdate>> check_for_update(const UpdaterOptions& options);
+
+// Receives the download events {"event": "Started" | "Progress" | "Finished", "data"?}.
+using DownloadEvents = std::function<void(const nlohmann::json& event)>;
+
+// Downloads the release's file, reporting "Started" (with "contentLength" when the size
+// is known) before the first chunk, "Progress" ("chunkLength") per chunk and "Finished"
+// after the last; answers the bytes only once their signature has been verified
+// against the public key.
+Result<std::string> download_update(const UpdaterOptions& options, const Release& release,
+                                    const DownloadEvents& events);
+
+// Replaces the program's executable with verified bytes; the new program runs at the
+// next start.
+Result<void> install_update(const UpdaterOptions& options, std::string_view bytes);
+
+}  // namespace ambrin::shell::updater

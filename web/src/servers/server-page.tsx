@@ -1,0 +1,149 @@
+import { useNavigate, useParams } from "@tanstack/react-router";
+import { useCallback, useEffect, useRef, useState } from "react";
+import { toast } from "sonner";
+import { loadCatalogue } from "../catalogue/catalogue";
+import type { CatalogueEntry, PropertyValue } from "../catalogue/types";
+import { uninstall } from "../data/commands";
+import type { InstalledServer } from "../data/records";
+import { reloadGateway } from "../data/reload-gateway";
+import { installedServers } from "../data/stores";
+import { EmptyPanel } from "../shell/empty-panel";
+import { InstallDialog } from "./install-dialog";
+import { ServerDetails } from "./server-details";
+import { disabledRecord, emptyRecord, enabledRecord, removeInstalledServer, requiresNoSettings } from "./server-records";
+import { ServersPane } from "./servers-pane";
+import { checkSettings, clearSettingError, settingDefaults, type SettingErrors, type SettingValues } from "./settings/check-settings";
+import { useInstallFlow } from "./use-install-flow";
+import { useServerStatus } from "./use-server-status";
+
+// The page of one catalogue server with the server list beside it.
+export function ServerPage() {
+  const { serverId } = useParams({ from: "/servers/$serverId" });
+  const navigate = useNavigate();
+  const [entry, setEntry] = useState<CatalogueEntry>();
+  // The stored record as the page knows it; none stands for the empty record.
+  const [stored, setStored] = useState<InstalledServer>();
+  const [values, setValues] = useState<SettingValues>({});
+  const [errors, setErrors] = useState<SettingErrors>({});
+  const [semaphore, setSemaphore] = useState("");
+  const statusMap = useServerStatus(serverId);
+  // The server shown now: a flow that ends later changes the page only for its own server.
+  const shownId = useRef(serverId);
+
+  useEffect(() => {
+    shownId.current = serverId;
+    let current = true;
+    setStored(undefined);
+    setErrors({});
+    void loadCatalogue().then((list) => {
+      if (!current) return;
+      const found = list.find((candidate) => candidate.id === serverId);
+      if (!found) {
+        if (list[0]) void navigate({ to: "/servers/$serverId", params: { serverId: list[0].id }, search: { t: "installed" } });
+        return;
+      }
+      const defaults = settingDefaults(found);
+      setEntry(found);
+      installedServers.get(serverId).then(
+        (record) => {
+          if (!current) return;
+          if (record) setStored(record);
+          setValues(record ? { ...defaults, ...record.args } : defaults);
+        },
+        (error) => {
+          console.error(error);
+          if (current) setValues(defaults);
+        },
+      );
+    });
+    return () => {
+      current = false;
+    };
+  }, [serverId, navigate]);
+
+  const showWritten = useCallback((record: InstalledServer) => {
+    if (shownId.current === record.metadata.id) setStored(record);
+  }, []);
+  const finished = useCallback(() => setSemaphore(String(Date.now())), []);
+  const installFlow = useInstallFlow({ onWritten: showWritten, onFinished: finished });
+
+  const uninstallFlow = useCallback(
+    async (id: string) => {
+      let deleted: InstalledServer | undefined;
+      try {
+        deleted = await removeInstalledServer(installedServers, id);
+      } catch (error) {
+        console.error(error);
+        return;
+      }
+      if (deleted && shownId.current === id) setStored(undefined);
+      uninstall(id).then(console.log, console.error);
+      finished();
+    },
+    [finished],
+  );
+  const installRow = useCallback((row: InstalledServer) => void installFlow.install(row), [installFlow.install]);
+  const uninstallRow = useCallback((row: InstalledServer) => void uninstallFlow(row.metadata.id), [uninstallFlow]);
+
+  if (!entry) return <EmptyPanel />;
+  const record = stored ?? emptyRecord(entry);
+
+  // Writes the page's server record, then the toast, the page record and a gateway restart.
+  const write = async (written: InstalledServer, message: string) => {
+    try {
+      await installedServers.set(entry.id, written);
+    } catch (error) {
+      console.error(error);
+      return;
+    }
+    toast.success(message);
+    if (shownId.current === entry.id) setStored(written);
+    reloadGateway();
+  };
+
+  const submitSettings = () => {
+    if (!record.installed) {
+      toast.error("Server not installed, please install it first.");
+      return;
+    }
+    const check = checkSettings(entry, values);
+    setErrors(check.errors);
+    if (check.success) void write(enabledRecord(record, entry, values), "Settings updated");
+  };
+
+  const changeSetting = (name: string, value: PropertyValue | undefined) => {
+    setValues((old) => {
+      const changed = { ...old };
+      if (value === undefined) delete changed[name];
+      else changed[name] = value;
+      return changed;
+    });
+    setErrors((old) => clearSettingError(entry, old, name));
+  };
+
+  return (
+    <div className="flex h-full">
+      <ServersPane
+        semaphore={semaphore}
+        serversState={statusMap}
+        onInstall={installRow}
+        onUninstall={uninstallRow}
+      >
+        <ServerDetails
+          entry={entry}
+          record={record}
+          status={statusMap.get(entry.id)?.status}
+          values={values}
+          errors={errors}
+          onChange={changeSetting}
+          onSubmit={submitSettings}
+          onInstall={() => void installFlow.install({ ...record, metadata: entry })}
+          onDisable={() => void write(disabledRecord(record), "Server disabled")}
+          onEnable={() => (requiresNoSettings(entry) ? void write(enabledRecord(record, entry), "Server enabled") : submitSettings())}
+          onUninstall={() => void uninstallFlow(entry.id)}
+        />
+      </ServersPane>
+      <InstallDialog {...installFlow.dialog} onOpenChange={installFlow.setOpen} />
+    </div>
+  );
+}
