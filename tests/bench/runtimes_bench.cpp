@@ -38,13 +38,14 @@ void DestroyGatewaySweep(benchmark::State& state) {
   quiet_gateway_log();
   testing::RuntimeHome home;
   const auto pid_path = mcp::gateway_pid_path(home.paths());
+  // Processes come and go on a shared machine: the count at the start.
+  state.counters["processes"] = static_cast<double>(platform::process_snapshot().size());
   for (auto _ : state) {
     state.PauseTiming();
     testing::write_file(pid_path, "1");
     state.ResumeTiming();
     mcp::destroy_gateway(home.context);
   }
-  state.counters["processes"] = static_cast<double>(platform::process_snapshot().size());
 }
 BENCHMARK(DestroyGatewaySweep)->Unit(benchmark::kMillisecond);
 
