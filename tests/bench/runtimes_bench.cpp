@@ -18,16 +18,21 @@ void quiet_gateway_log() {
 
 // Unmarked sleepers that bring the machine up to `count` processes.
 struct Crowd {
-  std::vector<int> pids;
+  std::vector<platform::Child> children;
   explicit Crowd(std::size_t count) {
     for (auto n = platform::process_snapshot().size(); n < count; ++n) {
       auto child = platform::spawn_child(
           {.program = "sleep", .args = {"600"}, .env = {}, .working_dir = {}});
-      if (child) pids.push_back(child->pid);
+      if (child) children.push_back(std::move(*child));
     }
   }
+  // Gone once reaped, so that the next crowd counts no leftovers.
   ~Crowd() {
-    for (int pid : pids) ::kill(pid, SIGKILL);
+    for (auto& child : children) ::kill(child.pid, SIGKILL);
+    for (auto& child : children) {
+      while (child.events.next()) {
+      }
+    }
   }
 };
 
