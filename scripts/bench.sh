@@ -3,6 +3,7 @@
 set -euo pipefail
 build_dir=${1:-build}
 cd "$(dirname "$0")/.."
+"$build_dir/tests/ambrin_bench"
 
 # Bytes of each file of the web front end's build output, the files the asset table embeds.
 if [ -d web/dist ]; then

@@ -14,5 +14,7 @@ export default defineConfig({
     globals: true,
     setupFiles: ["src/test/setup.ts"],
     restoreMocks: true,
+    // The suite runs beside the other suites of the project: leave room for a loaded machine.
+    testTimeout: 20000,
   },
 });

@@ -7,7 +7,7 @@ export const ALLOWED_ORIGINS: readonly string[] = ["ambrin://localhost", "http:/
 export type Access = { allowed: true; origin: string | undefined } | { allowed: false; reason: string };
 
 export function checkAccess(host: string | undefined, origin: string | undefined, port: number): Access {
-  const hosts = [`localhost:${port}`, `127.0.0.1:${port}`];
+  const hosts = [`localhost:${port}`, `127.0.0.1:${port}`, `[::1]:${port}`];
   if (host === undefined || !hosts.includes(host.toLowerCase())) {
     return { allowed: false, reason: `Host not allowed: ${host ?? "(none)"}` };
   }

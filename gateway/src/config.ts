@@ -1,5 +1,8 @@
 // Reads the gateway configuration document: {"servers": [entry, ...]}.
 // A document of the wrong shape is fatal; an entry of the wrong shape only disables that entry.
+// Placeholders in the settings are filled in here, so that an address is checked as it will be used.
+
+import { fillPlaceholders, fillValues, type Variables } from "./placeholders.js";
 
 export interface StdioEntry {
   kind: "stdio";
@@ -41,7 +44,7 @@ function textMap(value: unknown, key: string): Record<string, string> | string {
   return out;
 }
 
-function readEntry(raw: unknown, position: number): ServerEntry {
+function readEntry(raw: unknown, position: number, own: Variables): ServerEntry {
   // An entry without a usable id is still listed, under its position in the list.
   const fallbackId = `#${position + 1}`;
   if (!isObject(raw)) return { kind: "invalid", id: fallbackId, reason: "entry must be an object" };
@@ -61,13 +64,15 @@ function readEntry(raw: unknown, position: number): ServerEntry {
     }
     const env = textMap(raw.env, "env");
     if (typeof env === "string") return invalid(env);
-    return { kind: "stdio", id, command: raw.command, args: args as string[], env };
+    const sources = [env, own];
+    const filled = (args as string[]).map((a) => fillPlaceholders(a, sources));
+    return { kind: "stdio", id, command: raw.command, args: filled, env: fillValues(env, sources) };
   }
 
   if (typeof raw.url !== "string") return invalid('"url" must be a text');
   let url: URL;
   try {
-    url = new URL(raw.url);
+    url = new URL(fillPlaceholders(raw.url, [own]));
   } catch {
     return invalid(`"url" is not a valid address: ${raw.url}`);
   }
@@ -76,10 +81,11 @@ function readEntry(raw: unknown, position: number): ServerEntry {
   }
   const headers = textMap(raw.headers, "headers");
   if (typeof headers === "string") return invalid(headers);
-  return { kind: "url", id, url, headers };
+  return { kind: "url", id, url, headers: fillValues(headers, [own]) };
 }
 
-export function parseConfig(text: string): ConfigResult {
+// `own` is the gateway's own environment, the second source of placeholder values.
+export function parseConfig(text: string, own: Variables): ConfigResult {
   let doc: unknown;
   try {
     doc = JSON.parse(text);
@@ -89,5 +95,5 @@ export function parseConfig(text: string): ConfigResult {
   if (!isObject(doc) || !Array.isArray(doc.servers)) {
     return { ok: false, error: 'configuration must be an object with a "servers" list' };
   }
-  return { ok: true, entries: doc.servers.map(readEntry) };
+  return { ok: true, entries: doc.servers.map((raw, i) => readEntry(raw, i, own)) };
 }

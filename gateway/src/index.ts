@@ -5,13 +5,12 @@ import { USAGE, parseArgs } from "./cli.js";
 import { parseConfig } from "./config.js";
 import { Gateway } from "./gateway.js";
 import { createHttpServer } from "./http.js";
+import { listenLoopback } from "./listen.js";
 import { errorText, log } from "./log.js";
 import { writePidFile } from "./pidfile.js";
 import { openSession } from "./session.js";
 import { LineTransport } from "./stdio-transport.js";
 import { VERSION } from "./version.js";
-
-const HOST = "127.0.0.1";
 
 function fail(message: string): never {
   process.stderr.write(`${message}\n`);
@@ -37,7 +36,7 @@ async function main(): Promise<void> {
   } catch (e) {
     fail(`cannot read configuration ${options.configPath}: ${errorText(e)}`);
   }
-  const config = parseConfig(text);
+  const config = parseConfig(text, process.env);
   if (!config.ok) fail(`${options.configPath}: ${config.error}`);
 
   log("info", `ambrin-gateway ${VERSION}, ${config.entries.length} server(s)`);
@@ -55,11 +54,8 @@ async function main(): Promise<void> {
   process.on("unhandledRejection", (e) => log("warn", `unhandled: ${errorText(e)}`));
 
   if (options.sse) {
-    const http = createHttpServer(gateway, options.port);
-    await new Promise<void>((resolve) => {
-      http.once("error", (e) => fail(`cannot listen on ${HOST}:${options.port}: ${errorText(e)}`));
-      http.listen(options.port, HOST, resolve);
-    });
+    const error = await listenLoopback(createHttpServer(gateway, options.port), options.port);
+    if (error) fail(error);
     log("info", `serving http://localhost:${options.port}/sse`);
     gateway.start();
     return;

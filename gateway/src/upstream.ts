@@ -127,7 +127,8 @@ export class Upstream {
   }
 
   private connectStdio(entry: StdioEntry): Promise<Connection> {
-    log("info", `[${this.id}] starting ${entry.command} ${JSON.stringify(entry.args)}`);
+    // Arguments can carry API keys given as flags: only their count reaches the log.
+    log("info", `[${this.id}] starting ${entry.command} with ${entry.args.length} argument(s)`);
     return this.connect(
       new ChildTransport({
         command: entry.command,

@@ -17,15 +17,22 @@ describe("gateway over SSE with several servers", () => {
     await waitFor(async () => (await fetch(`http://127.0.0.1:${remotePort}/none`).catch(() => undefined))?.status === 404);
     gw = await startSseGateway(
       [
-        { ...fixtureEntry("alpha"), env: { FIXTURE_VAR: "from entry", GATEWAY_ADDITIONAL_PATH: "/opt/runtime/bin" } },
+        {
+          ...fixtureEntry("alpha", "--local-timezone", "{TIME_ZONE}", "{FIXTURE_VAR}"),
+          env: {
+            FIXTURE_VAR: "from entry",
+            GATEWAY_ADDITIONAL_PATH: "/opt/runtime/bin",
+            FIXTURE_HEADERS: '{"Authorization": "Bearer {FIXTURE_TOKEN}"}',
+          },
+        },
         fixtureEntry("beta", "--delay-ms", "1000"),
         { id: "missing", command: "/nonexistent/command", package: "missing", args: [] },
         fixtureEntry("quitter", "--exit-after-ms", "1500"),
-        { id: "remote", url: `http://127.0.0.1:${remotePort}/sse`, headers: { "X-Fixture-Key": "secret" } },
+        { id: "remote", url: `http://127.0.0.1:${remotePort}/sse`, headers: { "X-Fixture-Key": "{FIXTURE_KEY}" } },
         { id: "broken", command: 42, args: [] },
         { command: "no id" },
       ],
-      { env: { PID_PATH: "", MANAGED_BY: "Ambrin" } },
+      { env: { PID_PATH: "", MANAGED_BY: "Ambrin", TIME_ZONE: "Europe/Vienna", FIXTURE_TOKEN: "t0k", FIXTURE_KEY: "secret" } },
     );
     firstStatus = await statusOf(gw);
   });
@@ -90,6 +97,10 @@ describe("gateway over SSE with several servers", () => {
       // The runtime folders go in front of the path, also when the gateway's own path lacks them.
       assert.equal(await call("alpha_env", { variable: "PATH" }), `/opt/runtime/bin:${process.env.PATH}`);
       assert.equal(await call("beta_env", { variable: "PATH" }), process.env.PATH);
+      // Placeholders in arguments, environment values and headers are filled from the entry's
+      // environment, then the gateway's (the remote server answers only with the filled-in key).
+      assert.deepEqual(JSON.parse(await call("alpha_args")), ["--local-timezone", "Europe/Vienna", "from entry"]);
+      assert.equal(await call("alpha_env", { variable: "FIXTURE_HEADERS" }), '{"Authorization": "Bearer t0k"}');
 
       const read = async (uri) => textOf(await client.readResource({ uri }));
       assert.equal(await read("fixture://shared"), "shared of alpha");

@@ -24,15 +24,51 @@ export function writeConfig(dir, servers) {
   return path;
 }
 
-export function freePort() {
+function listenOn(port, host) {
   return new Promise((resolve, reject) => {
     const srv = createServer();
     srv.once("error", reject);
-    srv.listen(0, "127.0.0.1", () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
+    srv.listen(port, host, () => resolve(srv));
   });
+}
+
+const closeServer = (srv) => new Promise((resolve) => srv.close(resolve));
+
+export const hasIpv6Loopback = listenOn(0, "::1").then(
+  async (srv) => {
+    await closeServer(srv);
+    return true;
+  },
+  () => false,
+);
+
+// A port that is free on 127.0.0.1 and, where the machine has it, on ::1: the gateway takes both.
+export async function freePort() {
+  for (;;) {
+    const v4 = await listenOn(0, "127.0.0.1");
+    const { port } = v4.address();
+    const v6 = (await hasIpv6Loopback) ? await listenOn(port, "::1").catch(() => undefined) : null;
+    await closeServer(v4);
+    if (v6 === undefined) continue;
+    if (v6) await closeServer(v6);
+    return port;
+  }
+}
+
+// Loads one source module of the gateway for testing its pure functions directly.
+export async function importSource(name) {
+  const { build } = await import("esbuild");
+  const root = new URL("..", import.meta.url).pathname;
+  const result = await build({
+    absWorkingDir: root,
+    entryPoints: [`src/${name}.ts`],
+    bundle: true,
+    platform: "node",
+    format: "esm",
+    write: false,
+    logLevel: "warning",
+  });
+  return import(`data:text/javascript;base64,${Buffer.from(result.outputFiles[0].text).toString("base64")}`);
 }
 
 // Runs the gateway; `exited` settles with {code, signal} when the process ends.

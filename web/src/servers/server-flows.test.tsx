@@ -99,7 +99,8 @@ describe("install", () => {
     expect(screen.getByRole("dialog")).toBeInTheDocument();
     await waitFor(() => expect(storedRecord(EXCEL)).toEqual({ installed: true, enabled: true, autoUpdate: false, args: {}, metadata: EXCEL }));
     expect(await screen.findByText("Server installed", {}, { timeout: 3000 })).toBeInTheDocument();
-    expect(within(rowOf(EXCEL)).getByText("Installed")).toBeInTheDocument();
+    // The list is read again after the store changed: wait for the row to come back.
+    await waitFor(() => expect(within(rowOf(EXCEL)).getByText("Installed")).toBeInTheDocument());
   });
 
   it("reports a failed install and writes nothing", async () => {

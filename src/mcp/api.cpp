@@ -1,0 +1,17 @@
+#include "mcp/api.hpp"
+
+#include "mcp/server_install.hpp"
+
+namespace ambrin::mcp {
+
+std::string install(const McpContext& context, const McpServerMeta& metadata,
+                    const shell::ChannelPtr& channel) {
+  return install_server(context, metadata.id, metadata.type, metadata.package,
+                        [&](const std::string& message) { channel->send(message); });
+}
+
+std::string uninstall(const McpContext& context, const std::string& id) {
+  return uninstall_server(context, id);
+}
+
+}  // namespace ambrin::mcp

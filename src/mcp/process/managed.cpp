@@ -1,0 +1,66 @@
+#include "mcp/process/managed.hpp"
+
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/processes.hpp"
+
+namespace ambrin::mcp {
+namespace {
+
+bool is_marked(const platform::ProcessInfo& process, std::string_view marker) {
+  for (const auto& entry : process.environment) {
+    if (entry.find(marker) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+platform::EnvEntries managed_process_env(std::string_view value) {
+  return {{std::string(kManagedByName), std::string(value)}};
+}
+
+std::string managed_marker(std::string_view value) {
+  return std::string(kManagedByName) + "=" + std::string(value);
+}
+
+std::optional<std::uint32_t> parse_pid(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > 0xFFFFFFFFull) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+void kill_process_tree(std::uint32_t pid, std::string_view marker) {
+  // A program started with the marker in its own environment must not end itself.
+  const auto self = static_cast<std::uint32_t>(::getpid());
+  if (pid == self) return;
+  const auto snapshot = platform::process_snapshot();
+  bool found = false;
+  for (const auto& process : snapshot) {
+    if (process.pid == pid) found = is_marked(process, marker);
+  }
+  if (!found) return;
+  platform::kill_process(pid);
+  for (const auto& process : snapshot) {
+    if (process.parent == pid && process.pid != self) platform::kill_process(process.pid);
+  }
+}
+
+void kill_managed_processes(std::string_view pid_text, std::string_view marker) {
+  if (auto pid = parse_pid(pid_text)) kill_process_tree(*pid, marker);
+  std::vector<std::uint32_t> marked;
+  for (const auto& process : platform::process_snapshot()) {
+    if (is_marked(process, marker)) marked.push_back(process.pid);
+  }
+  for (auto pid : marked) kill_process_tree(pid, marker);
+}
+
+}  // namespace ambrin::mcp

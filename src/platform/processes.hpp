@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ambrin::platform {
+
+// One process of a snapshot.
+struct ProcessInfo {
+  std::uint32_t pid;
+  std::optional<std::uint32_t> parent;
+  // "NAME=value" entries that are valid UTF-8; empty when unreadable.
+  std::vector<std::string> environment;
+};
+
+// Every process of the machine at this moment, read from `proc_root`.
+std::vector<ProcessInfo> process_snapshot(const std::string& proc_root = "/proc");
+
+// Ends the process at once (SIGKILL); false when that failed.
+bool kill_process(std::uint32_t pid);
+
+// The parent id in the text of /proc/<pid>/stat.
+std::optional<std::uint32_t> parent_from_stat(std::string_view stat);
+
+// The valid UTF-8 entries of the NUL-separated text of /proc/<pid>/environ.
+std::vector<std::string> entries_from_environ(std::string_view environ);
+
+}  // namespace ambrin::platform

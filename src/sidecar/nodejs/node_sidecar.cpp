@@ -1,0 +1,72 @@
+#include "sidecar/nodejs/node_sidecar.hpp"
+
+#include "core/versions.hpp"
+#include "platform/conventions.hpp"
+#include "platform/log.hpp"
+#include "sidecar/command_line.hpp"
+#include "sidecar/nodejs/entry_script.hpp"
+#include "util/text.hpp"
+
+namespace ambrin::sidecar {
+namespace {
+
+const platform::Conventions& conventions() {
+  return platform::host_conventions();
+}
+
+std::string as_text(const std::filesystem::path& path) {
+  return utf8_lossy(path.string());
+}
+
+}  // namespace
+
+std::set<std::string> NodeSidecar::languages() const {
+  return {"javascript"};
+}
+
+Result<std::filesystem::path> NodeSidecar::runtime_dir(const AppPaths& paths) const {
+  auto versions = read_versions(paths);
+  if (!versions) return err(versions.error());
+  auto dir = paths.resources() / "node" / node_runtime_folder_name(conventions(), versions->node);
+  if (!conventions().node_programs.empty()) dir /= conventions().node_programs;
+  log::get("ambrin_client_lib::sidecar::nodejs::windows")
+      ->info("Detect node runtime path: {}", debug_quoted(as_text(dir)));
+  return dir;
+}
+
+Result<std::filesystem::path> NodeSidecar::executable(const AppPaths& paths) const {
+  auto dir = runtime_dir(paths);
+  if (!dir) return dir;
+  return *dir / ("node" + std::string(conventions().executable_suffix));
+}
+
+Result<CommandMap> NodeSidecar::commands(const AppPaths& paths) const {
+  auto node = executable(paths);
+  if (!node) return err(node.error());
+  auto dir = runtime_dir(paths);
+  if (!dir) return err(dir.error());
+  return CommandMap{{"node", *node}, {"npm", *dir / "npm"}, {"npx", *dir / "npx"}};
+}
+
+Result<void> NodeSidecar::prepare() const {
+  return {};
+}
+
+Result<SidecarCommand> NodeSidecar::install_command(const AppPaths& paths,
+                                                    const std::string& package) const {
+  auto dir = runtime_dir(paths);
+  if (!dir) return err(dir.error());
+  return node_install_command(conventions(), as_text(*dir), package);
+}
+
+Result<SidecarCommand> NodeSidecar::launch_command(const AppPaths& paths,
+                                                   const std::filesystem::path& package_dir,
+                                                   const std::string& package) const {
+  auto script = node_entry_script(package_dir, package);
+  if (!script) return err(script.error());
+  auto node = executable(paths);
+  if (!node) return err(node.error());
+  return SidecarCommand{as_text(*node), {as_text(*script)}};
+}
+
+}  // namespace ambrin::sidecar

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "sidecar/sidecar.hpp"
+
+namespace ambrin::sidecar {
+
+// The delivered Node.js runtime, for catalogue entries of type "javascript".
+class NodeSidecar final : public Sidecar {
+ public:
+  std::set<std::string> languages() const override;
+  // resources/node/node-<node version>-linux-x64/bin; logged on every call.
+  Result<std::filesystem::path> runtime_dir(const AppPaths& paths) const override;
+  Result<std::filesystem::path> executable(const AppPaths& paths) const override;
+  Result<CommandMap> commands(const AppPaths& paths) const override;
+  Result<void> prepare() const override;
+  Result<SidecarCommand> install_command(const AppPaths& paths,
+                                         const std::string& package) const override;
+  Result<SidecarCommand> launch_command(const AppPaths& paths,
+                                        const std::filesystem::path& package_dir,
+                                        const std::string& package) const override;
+};
+
+}  // namespace ambrin::sidecar

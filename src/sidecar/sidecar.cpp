@@ -1,0 +1,42 @@
+#include "sidecar/sidecar.hpp"
+
+#include "sidecar/nodejs/node_sidecar.hpp"
+#include "sidecar/uv/uv_sidecar.hpp"
+
+namespace ambrin::sidecar {
+
+std::vector<std::unique_ptr<Sidecar>> all_sidecars() {
+  std::vector<std::unique_ptr<Sidecar>> out;
+  out.push_back(std::make_unique<NodeSidecar>());
+  out.push_back(std::make_unique<UvSidecar>());
+  return out;
+}
+
+Result<std::vector<std::filesystem::path>> sidecar_runtime_dirs(const AppPaths& paths) {
+  std::vector<std::filesystem::path> out;
+  for (const auto& runtime : all_sidecars()) {
+    auto dir = runtime->runtime_dir(paths);
+    if (!dir) return err(dir.error());
+    out.push_back(std::move(*dir));
+  }
+  return out;
+}
+
+std::unique_ptr<Sidecar> sidecar_for_type(std::string_view type) {
+  for (auto& runtime : all_sidecars()) {
+    if (runtime->languages().contains(std::string(type))) return std::move(runtime);
+  }
+  return nullptr;
+}
+
+Result<CommandMap> sidecar_commands(const AppPaths& paths) {
+  CommandMap out;
+  for (const auto& runtime : all_sidecars()) {
+    auto commands = runtime->commands(paths);
+    if (!commands) return err(commands.error());
+    for (auto& [name, program] : *commands) out.insert_or_assign(name, std::move(program));
+  }
+  return out;
+}
+
+}  // namespace ambrin::sidecar

@@ -1,0 +1,173 @@
+#include "mcp/gateway_destroy.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "mcp/gateway_paths.hpp"
+#include "mcp/process/managed.hpp"
+#include "support/log_capture.hpp"
+#include "support/runtime_home.hpp"
+
+namespace ambrin::mcp {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(ParsePid, DecimalWithOptionalPlusBelowTwoToThe32) {
+  EXPECT_EQ(parse_pid("1234"), 1234u);
+  EXPECT_EQ(parse_pid("+1234"), 1234u);
+  EXPECT_EQ(parse_pid("4294967295"), 4294967295u);
+  for (const char* bad :
+       {"-1", "12a", "4294967296", "", "+", "1 2", "0x10", "99999999999999999999"}) {
+    EXPECT_EQ(parse_pid(bad), std::nullopt) << bad;
+  }
+}
+
+// Alive and not a zombie.
+bool alive(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  if (text.empty()) return false;
+  const auto state = text.substr(text.rfind(')') + 2, 1);
+  return state != "Z" && state != "X";
+}
+
+bool gone(int pid) {
+  for (int i = 0; i < 200 && alive(pid); ++i) std::this_thread::sleep_for(10ms);
+  return !alive(pid);
+}
+
+int read_pid_file(const fs::path& path) {
+  for (int i = 0; i < 300; ++i) {
+    std::ifstream file(path);
+    int pid = 0;
+    if (file >> pid) return pid;
+    std::this_thread::sleep_for(10ms);
+  }
+  return 0;
+}
+
+// Processes this test starts; whatever is still running at the end is killed.
+struct Processes {
+  std::vector<int> pids;
+  ~Processes() {
+    for (int pid : pids) ::kill(pid, SIGKILL);
+  }
+  int start(platform::EnvEntries env, std::string script) {
+    auto child = platform::spawn_child({.program = "/bin/sh",
+                                        .args = {"-c", std::move(script)},
+                                        .env = std::move(env),
+                                        .working_dir = {}});
+    EXPECT_TRUE(child.ok());
+    pids.push_back(child->pid);
+    return child->pid;
+  }
+  int adopt(int pid) {
+    pids.push_back(pid);
+    return pid;
+  }
+};
+
+// A marked root with an unmarked direct child, whose own child is an
+// unmarked grandchild; their ids land in files of `dir`.
+struct Tree {
+  int root, child, grandchild;
+};
+
+Tree start_tree(Processes& processes, const testing::RuntimeHome& home, const std::string& name) {
+  const auto dir = home.dir / name;
+  fs::create_directories(dir);
+  const std::string script = "env -u MANAGED_BY sh -c 'sleep 300 & echo $! > " +
+                             (dir / "grandchild").string() + "; echo $$ > " +
+                             (dir / "child").string() + "; wait' & wait";
+  Tree tree;
+  tree.root = processes.start(managed_process_env(home.context.managed_by), script);
+  tree.child = processes.adopt(read_pid_file(dir / "child"));
+  tree.grandchild = processes.adopt(read_pid_file(dir / "grandchild"));
+  return tree;
+}
+
+struct DestroyGateway : ::testing::Test {
+  testing::RuntimeHome home;
+  Processes processes;
+  fs::path pid_path = gateway_pid_path(home.paths());
+  void write_pid(const std::string& text) { testing::write_file(pid_path, text); }
+};
+
+TEST_F(DestroyGateway, KillsTheNamedGatewayAndEveryMarkedProcessWithTheirDirectChildren) {
+  const Tree gateway = start_tree(processes, home, "gateway");
+  const Tree stray = start_tree(processes, home, "stray");
+  // Marked although the name and value only contain the marker text.
+  const int lookalike =
+      processes.start({{"XMANAGED_BY", home.context.managed_by + "2"}}, "sleep 300");
+  const int unmarked = processes.start({}, "sleep 300");
+  write_pid(std::to_string(gateway.root) + "\n");
+
+  testing::LogCapture log;
+  destroy_gateway(home.context);
+
+  for (int pid : {gateway.root, gateway.child, stray.root, stray.child, lookalike}) {
+    EXPECT_TRUE(gone(pid)) << pid;
+  }
+  EXPECT_TRUE(alive(gateway.grandchild));
+  EXPECT_TRUE(alive(stray.grandchild));
+  EXPECT_TRUE(alive(unmarked));
+  EXPECT_FALSE(fs::exists(pid_path));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{
+                             "ambrin_client_lib::mcp::gateway|info|Gateway pid destroyed: \"" +
+                             pid_path.string() + "\""});
+}
+
+TEST_F(DestroyGateway, LeavesAnUnmarkedProcessNamedByThePidFileAlone) {
+  const Tree gateway = start_tree(processes, home, "gateway");
+  const auto child_file = home.dir / "unrelated_child";
+  const int unrelated =
+      processes.start({}, "sleep 300 & echo $! > " + child_file.string() + "; wait");
+  const int unrelated_child = processes.adopt(read_pid_file(child_file));
+  write_pid("+" + std::to_string(unrelated));
+
+  destroy_gateway(home.context);
+
+  EXPECT_TRUE(alive(unrelated));
+  EXPECT_TRUE(alive(unrelated_child));
+  // The sweep still ends the marked tree, and the file goes.
+  EXPECT_TRUE(gone(gateway.root));
+  EXPECT_TRUE(gone(gateway.child));
+  EXPECT_TRUE(alive(gateway.grandchild));
+  EXPECT_FALSE(fs::exists(pid_path));
+}
+
+TEST_F(DestroyGateway, APidTextThatIsNoIdStillSweepsAndRemovesTheFile) {
+  for (const char* text : {"-1", "12a", "4294967296"}) {
+    const int marked = processes.start(managed_process_env(home.context.managed_by), "sleep 300");
+    write_pid(text);
+    destroy_gateway(home.context);
+    EXPECT_TRUE(gone(marked)) << text;
+    EXPECT_FALSE(fs::exists(pid_path)) << text;
+  }
+}
+
+TEST_F(DestroyGateway, DoesNothingWithoutAPidOrWithABlankOne) {
+  const int marked = processes.start(managed_process_env(home.context.managed_by), "sleep 300");
+  testing::LogCapture log;
+  destroy_gateway(home.context);
+  write_pid(" \n\t");
+  destroy_gateway(home.context);
+  EXPECT_TRUE(fs::exists(pid_path));
+  EXPECT_TRUE(alive(marked));
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(KillProcessTree, NeverEndsTheProgramItself) {
+  // Every environment entry holds "=", so this process counts as marked.
+  kill_process_tree(static_cast<std::uint32_t>(::getpid()), "=");
+  SUCCEED() << "still running";
+}
+
+}  // namespace
+}  // namespace ambrin::mcp

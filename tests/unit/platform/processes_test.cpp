@@ -1,0 +1,45 @@
+#include "platform/processes.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/child_process.hpp"
+
+namespace ambrin::platform {
+namespace {
+
+TEST(ProcessSnapshot, ReadsParentFromStat) {
+  EXPECT_EQ(parent_from_stat("42 (bash) S 7 42 42 0"), 7u);
+  // The command name may hold blanks and parentheses.
+  EXPECT_EQ(parent_from_stat("42 (a) b (c) R 99 1 1"), 99u);
+  EXPECT_EQ(parent_from_stat("garbage"), std::nullopt);
+}
+
+TEST(ProcessSnapshot, KeepsValidEnvironmentEntries) {
+  using namespace std::string_literals;
+  EXPECT_EQ(entries_from_environ("A=1\0B=\xFF\0C=3\0"s), (std::vector<std::string>{"A=1", "C=3"}));
+  EXPECT_TRUE(entries_from_environ("").empty());
+}
+
+TEST(ProcessSnapshot, SeesAChildWithItsParentAndEnvironment) {
+  auto child = spawn_child(
+      {.program = "sleep", .args = {"5"}, .env = {{"SNAPSHOT_MARK", "yes"}}, .working_dir = {}});
+  ASSERT_TRUE(child.ok());
+  const auto snapshot = process_snapshot();
+  auto it = std::find_if(snapshot.begin(), snapshot.end(),
+                         [&](const auto& p) { return p.pid == static_cast<unsigned>(child->pid); });
+  ASSERT_NE(it, snapshot.end());
+  EXPECT_EQ(it->parent, static_cast<unsigned>(::getpid()));
+  EXPECT_NE(std::find(it->environment.begin(), it->environment.end(), "SNAPSHOT_MARK=yes"),
+            it->environment.end());
+  EXPECT_TRUE(kill_process(child->pid));
+  std::optional<ChildEvent> last;
+  while (auto e = child->events.next()) last = e;
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->exit_code, std::nullopt);
+}
+
+}  // namespace
+}  // namespace ambrin::platform

@@ -1,0 +1,124 @@
+#include "sidecar/sidecar.hpp"
+
+#include <gtest/gtest.h>
+
+#include "sidecar/nodejs/entry_script.hpp"
+#include "sidecar/nodejs/node_sidecar.hpp"
+#include "sidecar/uv/uv_sidecar.hpp"
+#include "support/log_capture.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace ambrin::sidecar {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Runtimes : ::testing::Test {
+  testing::ScratchDir dir;
+  AppPaths paths{.home = dir / "home",
+                 .local_data = dir / "data",
+                 .roaming_data = dir / "config",
+                 .executable_dir = dir / "app",
+                 .identifier = "com.ambrin.test"};
+  fs::path node_dir = dir / "app/resources/node/node-22.24.0-linux-x64/bin";
+
+  void SetUp() override {
+    testing::write_file(dir / "app/resources/versions.json",
+                        R"({"uv": "0.9.5", "node": "22.24.0", "gateway": "0.1.0"})");
+  }
+};
+
+TEST_F(Runtimes, NodeRuntimeFolderFollowsTheVersionsFileAndIsLoggedEachTime) {
+  testing::LogCapture log;
+  NodeSidecar node;
+  EXPECT_EQ(*node.runtime_dir(paths), node_dir);
+  EXPECT_EQ(*node.executable(paths), node_dir / "node");
+  EXPECT_EQ(*node.commands(paths), (CommandMap{{"node", node_dir / "node"},
+                                               {"npm", node_dir / "npm"},
+                                               {"npx", node_dir / "npx"}}));
+  const std::string line =
+      "ambrin_client_lib::sidecar::nodejs::windows|info|Detect node runtime path: \"" +
+      node_dir.string() + "\"";
+  // runtime_dir, executable, and commands asking twice.
+  EXPECT_EQ(log.lines(), std::vector<std::string>(4, line));
+
+  testing::write_file(dir / "app/resources/versions.json",
+                      R"({"uv": "0.9.5", "node": "24.0.0", "gateway": "0.1.0"})");
+  EXPECT_EQ(*node.runtime_dir(paths), dir / "app/resources/node/node-24.0.0-linux-x64/bin");
+  fs::remove(dir / "app/resources/versions.json");
+  EXPECT_FALSE(node.runtime_dir(paths).ok());
+  EXPECT_FALSE(sidecar_runtime_dirs(paths).ok());
+}
+
+TEST_F(Runtimes, UvLivesBesideTheExecutable) {
+  UvSidecar uv;
+  EXPECT_EQ(*uv.runtime_dir(paths), dir / "app");
+  EXPECT_EQ(*uv.commands(paths), (CommandMap{{"uv", dir / "app/uv"}, {"uvx", dir / "app/uvx"}}));
+  EXPECT_EQ(uv.install_command(paths, "mcp-server-time")->args[1],
+            (dir / "app/uv").string() + " venv --managed-python -p 3.13 -v ; " +
+                (dir / "app/uv").string() + " pip install -v mcp-server-time");
+  // No file is read for the launch.
+  EXPECT_EQ(*uv.launch_command(paths, dir / "pkg", "mcp-server-time"),
+            (SidecarCommand{(dir / "pkg/.venv/bin/mcp-server-time").string(), {}}));
+}
+
+TEST_F(Runtimes, LookupsGoOverNodeThenUv) {
+  EXPECT_EQ(*sidecar_runtime_dirs(paths), (std::vector<fs::path>{node_dir, dir / "app"}));
+  const auto commands = *sidecar_commands(paths);
+  EXPECT_EQ(commands.size(), 5u);
+  EXPECT_EQ(commands.at("npx"), node_dir / "npx");
+  EXPECT_EQ(commands.at("uvx"), dir / "app/uvx");
+  EXPECT_NE(dynamic_cast<NodeSidecar*>(sidecar_for_type("javascript").get()), nullptr);
+  EXPECT_NE(dynamic_cast<UvSidecar*>(sidecar_for_type("python").get()), nullptr);
+  EXPECT_EQ(sidecar_for_type("Python"), nullptr);
+  EXPECT_EQ(sidecar_for_type(""), nullptr);
+}
+
+TEST(EntryScript, FirstBinMemberInKeyOrder) {
+  struct Case {
+    const char* package_json;
+    std::string entry;
+  } cases[] = {
+      {R"({"bin": {"zz": "./z.js", "aa": "./a.js"}})", "a.js"},
+      {R"({"bin": "./cli.js"})", "index.js"},
+      {R"({"bin": {"x": "./dist/index.js"}})", "dist/index.js"},
+      {R"({"bin": {"x": "dist/index.js"}})", "dist/index.js"},
+      {R"({"bin": {"x": "./dist/./index.js"}})", "dist/index.js"},
+      {R"({"bin": {"x": "lib/./x.js"}})", "lib/./x.js"},
+      {R"({"bin": {"a": 5, "b": "b.js"}})", "index.js"},
+      {R"({"bin": {}})", "index.js"},
+      {R"({"bin": ["a.js"]})", "index.js"},
+      {R"({"name": "x"})", "index.js"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(entry_from_package_json(nlohmann::json::parse(c.package_json)), c.entry)
+        << c.package_json;
+  }
+}
+
+TEST_F(Runtimes, NodeLaunchRunsTheEntryScriptOfTheInstalledPackage) {
+  testing::write_file(dir / "pkg/node_modules/@scope/server/package.json",
+                      R"({"bin": {"server": "./dist/index.js"}})");
+  EXPECT_EQ(*NodeSidecar().launch_command(paths, dir / "pkg", "@scope/server"),
+            (SidecarCommand{(node_dir / "node").string(),
+                            {(dir / "pkg/node_modules/@scope/server/dist/index.js").string()}}));
+
+  testing::write_file(dir / "pkg/node_modules/plain/package.json", R"({"main": "x.js"})");
+  EXPECT_EQ(NodeSidecar().launch_command(paths, dir / "pkg", "plain")->args,
+            std::vector<std::string>{(dir / "pkg/node_modules/plain/index.js").string()});
+}
+
+TEST_F(Runtimes, NodeLaunchFailsOnAMissingOrBrokenPackageJson) {
+  auto missing = NodeSidecar().launch_command(paths, dir / "pkg", "absent");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().find("absent/package.json"), std::string::npos);
+
+  testing::write_file(dir / "pkg/node_modules/broken/package.json", "{not json");
+  auto broken = NodeSidecar().launch_command(paths, dir / "pkg", "broken");
+  ASSERT_FALSE(broken.ok());
+  EXPECT_NE(broken.error().find("broken/package.json"), std::string::npos);
+  EXPECT_NE(broken.error().find("parse error"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ambrin::sidecar
