@@ -3,6 +3,7 @@
 set -euo pipefail
 build_dir=${1:-build}
 cd "$(dirname "$0")/.."
+# Google Benchmark measurements, among them write_gateway_config for 100 servers (goal <= 5 ms).
 "$build_dir/tests/ambrin_bench"
 
 # Bytes of each file of the web front end's build output, the files the asset table embeds.
@@ -17,6 +18,3 @@ xvfb-run -a -s "-screen 0 1280x800x24" node scripts/bench_shell.mjs "$(realpath 
 
 # Tool-call latency of the gateway and its peers.
 (cd gateway && npm run --silent bench)
-
-echo "write_gateway_config, 100 servers (goal <= 5 ms)"
-"$build_dir/bench/ambrin_config_bench" --benchmark_filter=BM_WriteGatewayConfig100Servers

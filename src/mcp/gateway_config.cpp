@@ -1,8 +1,12 @@
 #include "mcp/gateway_config.hpp"
 
 #include "mcp/external.hpp"
+#include "mcp/server_install.hpp"
+#include "platform/conventions.hpp"
 #include "platform/file_write.hpp"
 #include "platform/log.hpp"
+#include "shell/facilities/shell_facilities.hpp"
+#include "util/text.hpp"
 
 namespace ambrin::mcp {
 namespace {
@@ -11,10 +15,11 @@ std::shared_ptr<spdlog::logger> logger() {
   return log::get("ambrin_client_lib::mcp::gateway");
 }
 
-// Whether a catalogue id names exactly one folder inside the package cache.
-bool is_single_folder_name(std::string_view id) {
-  if (id.empty() || id == "." || id == "..") return false;
-  return id.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+// A copy of the store's entries, or nothing when the store is not open.
+std::optional<StoreEntries> store_entries(shell::App& app, std::string_view name) {
+  auto store = shell::stores(app).find(name);
+  if (!store) return std::nullopt;
+  return store->entries();
 }
 
 // Cuts at every line feed, keeping empty pieces ("a\n" gives "a" and "").
@@ -46,6 +51,27 @@ Result<ProxyStdioServer> catalogue_entry(const McpServer& server, const GatewayR
 }
 
 }  // namespace
+
+Result<GatewayRuntimes> host_gateway_runtimes(const AppPaths& paths) {
+  auto dirs = sidecar::sidecar_runtime_dirs(paths);
+  if (!dirs) return err(dirs.error());
+  std::vector<std::string> dir_texts;
+  for (const auto& dir : *dirs) dir_texts.push_back(utf8_lossy(dir.string()));
+  auto additional_path = platform::host_conventions().join_path_list(dir_texts);
+  if (!additional_path) return err(additional_path.error());
+  auto commands = sidecar::sidecar_commands(paths);
+  if (!commands) return err(commands.error());
+  std::map<std::string, std::string> programs;
+  for (const auto& [name, program] : *commands) programs[name] = utf8_lossy(program.string());
+  return GatewayRuntimes{
+      std::move(*additional_path), std::move(programs),
+      [paths](const std::string& type, const std::filesystem::path& package_dir,
+              const std::string& package) -> std::optional<Result<sidecar::SidecarCommand>> {
+        auto runtime = sidecar::sidecar_for_type(type);
+        if (!runtime) return std::nullopt;
+        return runtime->launch_command(paths, package_dir, package);
+      }};
+}
 
 SettingOutputs setting_outputs(const McpServer& server) {
   const auto& meta = server.metadata;
@@ -113,6 +139,19 @@ Result<std::filesystem::path> write_gateway_config(const AppPaths& paths,
   auto written = write_file_atomically(path, text);
   if (!written) return err(written.error());
   return path;
+}
+
+Result<std::filesystem::path> write_gateway_config(const AppPaths& paths,
+                                                   const std::optional<StoreEntries>& servers_store,
+                                                   const std::optional<StoreEntries>& mcp_store) {
+  auto runtimes = host_gateway_runtimes(paths);
+  if (!runtimes) return err(runtimes.error());
+  return write_gateway_config(paths, servers_store, mcp_store, *runtimes);
+}
+
+Result<std::filesystem::path> write_gateway_config(shell::App& app) {
+  return write_gateway_config(app.paths(), store_entries(app, "servers.json"),
+                              store_entries(app, "mcp.json"));
 }
 
 }  // namespace ambrin::mcp

@@ -13,15 +13,11 @@
 #include "mcp/proxy_config.hpp"
 #include "mcp/store_entries.hpp"
 #include "platform/app_paths.hpp"
+#include "shell/app.hpp"
+#include "sidecar/sidecar.hpp"
 #include "util/result.hpp"
 
 namespace ambrin::mcp {
-
-// A program and its arguments, as a runtime builds them to launch a package.
-struct LaunchCommand {
-  std::string program;
-  std::vector<std::string> args;
-};
 
 // What the configuration needs of the delivered runtimes.
 struct GatewayRuntimes {
@@ -31,11 +27,14 @@ struct GatewayRuntimes {
   std::map<std::string, std::string> commands;
   // The launch command of a package of a catalogue type, given its folder and
   // name; nullopt when no runtime serves the type.
-  std::function<std::optional<Result<LaunchCommand>>(const std::string& type,
-                                                     const std::filesystem::path& package_dir,
-                                                     const std::string& package)>
+  std::function<std::optional<Result<sidecar::SidecarCommand>>(
+      const std::string& type, const std::filesystem::path& package_dir,
+      const std::string& package)>
       launch;
 };
+
+// The delivered Node.js and uv runtimes; fails when their folders cannot be found.
+Result<GatewayRuntimes> host_gateway_runtimes(const AppPaths& paths);
 
 // The arguments and environment that a server's settings give, defaults
 // replaced by its `args`; values of "array" properties split at line feeds.
@@ -59,5 +58,13 @@ Result<std::filesystem::path> write_gateway_config(const AppPaths& paths,
                                                    const std::optional<StoreEntries>& servers_store,
                                                    const std::optional<StoreEntries>& mcp_store,
                                                    const GatewayRuntimes& runtimes);
+
+// The same with the delivered runtimes.
+Result<std::filesystem::path> write_gateway_config(const AppPaths& paths,
+                                                   const std::optional<StoreEntries>& servers_store,
+                                                   const std::optional<StoreEntries>& mcp_store);
+
+// The same from the running program's stores `servers.json` and `mcp.json`, as open now.
+Result<std::filesystem::path> write_gateway_config(shell::App& app);
 
 }  // namespace ambrin::mcp

@@ -8,7 +8,7 @@
 #include "support/fake_timing.hpp"
 #include "support/local_http_server.hpp"
 #include "support/log_capture.hpp"
-#include "support/temp_folder.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace ambrin::manifest {
 namespace {
@@ -76,7 +76,7 @@ class CatalogueRefreshTest : public ::testing::Test {
     return lines;
   }
 
-  testing::TempFolder temp_;
+  testing::ScratchDir temp_;
   AppPaths paths_;
   FakeService service_;
   testing::LogCapture capture_;
@@ -98,7 +98,7 @@ TEST_F(CatalogueRefreshTest, SignsTheRequestAndCachesTheBodyWhateverItsStatus) {
   // HMAC-SHA256 keyed "sig-key" over "abcde" + "1700000000123" + "xyz".
   EXPECT_EQ(seen[0].authorization,
             "Bearer fcd168ea3b35c819c7dd39008954785f5fc4d5f602d9a9d6724993d5bc3cdfa2");
-  EXPECT_EQ(testing::read_bytes(catalogue_cache_path(paths_)), html);
+  EXPECT_EQ(testing::read_file(catalogue_cache_path(paths_)), html);
   EXPECT_EQ(read_servers(paths_), html);
   EXPECT_EQ(target_lines(), std::vector<std::string>{"info|Fetched servers data"});
   // Nothing but the cache file is left in the folder.
@@ -122,7 +122,7 @@ TEST_F(CatalogueRefreshTest, ManifestWithoutAKeyOrAClockBeforeTheEpochEndsTheCyc
       {"empty body", 200, "", now_},
       {"clock before the epoch", 200, kSignedManifest, std::chrono::system_clock::time_point(-5s)},
   };
-  testing::write_bytes(catalogue_cache_path(paths_), "earlier");
+  testing::write_file(catalogue_cache_path(paths_), "earlier");
   for (const auto& c : cases) {
     {
       std::lock_guard lock(service_.mutex);
@@ -203,7 +203,7 @@ TEST_F(CatalogueRefreshTest, InitMakesTheCacheFolderAndStartsTheLoop) {
 }
 
 TEST_F(CatalogueRefreshTest, InitFailsWhenTheCacheFolderCannotBeMade) {
-  testing::write_bytes(temp_.path() / "blocked", "a file where a folder should be");
+  testing::write_file(temp_.path() / "blocked", "a file where a folder should be");
   paths_.local_data = temp_.path() / "blocked";
   bool spawned = false;
   auto started = init_catalogue(
@@ -231,7 +231,7 @@ TEST_F(CatalogueRefreshTest, ReadServersAnswersTheCacheTextOrBraces) {
   };
   for (const auto& c : cases) {
     std::filesystem::remove(catalogue_cache_path(paths_));
-    if (c.cache) testing::write_bytes(catalogue_cache_path(paths_), *c.cache);
+    if (c.cache) testing::write_file(catalogue_cache_path(paths_), *c.cache);
     EXPECT_EQ(read_servers(paths_), c.answer) << c.name;
   }
   std::filesystem::remove(catalogue_cache_path(paths_));

@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <string>
 
-#include "support/temp_folder.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace ambrin {
 namespace {
 
 // The real program under a virtual display, with a file where its cache folder should go.
 TEST(StartupCache, CacheFolderThatCannotBeMadeEndsStartUpWithCode101) {
-  testing::TempFolder temp;
+  testing::ScratchDir temp;
   const auto app_data = temp.path() / "data" / AMBRIN_IDENTIFIER;
-  testing::write_bytes(app_data / ".cache", "a file where the cache folder should be");
+  testing::write_file(app_data / ".cache", "a file where the cache folder should be");
   const std::string command = "HOME='" + (temp.path() / "home").string() + "' XDG_DATA_HOME='" +
                               (temp.path() / "data").string() + "' XDG_CONFIG_HOME='" +
                               (temp.path() / "config").string() + "' timeout 60 xvfb-run -a " +

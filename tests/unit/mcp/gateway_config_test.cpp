@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/facilities/shell_facilities.hpp"
+#include "support/fake_app.hpp"
 #include "support/log_capture.hpp"
-#include "support/temp_folder.hpp"
+#include "support/runtime_home.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace ambrin::mcp {
 namespace {
@@ -21,17 +24,17 @@ GatewayRuntimes test_runtimes() {
        {"uv", "/opt/ambrin/uv"},
        {"uvx", "/opt/ambrin/uvx"}},
       [](const std::string& type, const fs::path& folder,
-         const std::string& package) -> std::optional<Result<LaunchCommand>> {
+         const std::string& package) -> std::optional<Result<sidecar::SidecarCommand>> {
         if (type == "javascript") {
           if (package == "broken-pkg")
-            return Result<LaunchCommand>(err("package.json: no such file"));
-          return Result<LaunchCommand>(
-              LaunchCommand{"/opt/ambrin/node/bin/node",
-                            {(folder / "node_modules" / package / "dist" / "index.js").string()}});
+            return Result<sidecar::SidecarCommand>(err("package.json: no such file"));
+          return Result<sidecar::SidecarCommand>(sidecar::SidecarCommand{
+              "/opt/ambrin/node/bin/node",
+              {(folder / "node_modules" / package / "dist" / "index.js").string()}});
         }
         if (type == "python") {
-          return Result<LaunchCommand>(
-              LaunchCommand{(folder / ".venv" / "bin" / package).string(), {}});
+          return Result<sidecar::SidecarCommand>(
+              sidecar::SidecarCommand{(folder / ".venv" / "bin" / package).string(), {}});
         }
         return std::nullopt;
       }};
@@ -269,7 +272,7 @@ TEST(GatewayConfig, IllFormedUtf8InAProgramPathBecomesAReplacementCharacter) {
 }
 
 TEST(GatewayConfig, WritesTheFileForTheUserAloneAndAnswersItsPath) {
-  testing::TempFolder temp;
+  testing::ScratchDir temp;
   AppPaths paths;
   paths.local_data = temp.path();
   paths.identifier = "app.test";
@@ -279,24 +282,93 @@ TEST(GatewayConfig, WritesTheFileForTheUserAloneAndAnswersItsPath) {
   auto written = write_gateway_config(paths, std::nullopt, mcp, test_runtimes());
   ASSERT_TRUE(written.ok()) << written.error();
   EXPECT_EQ(*written, temp.path() / "app.test" / "mcp-proxy" / "config.json");
-  EXPECT_EQ(testing::read_bytes(*written),
+  EXPECT_EQ(testing::read_file(*written),
             to_config_text(build_gateway_config(std::nullopt, mcp, test_runtimes(), "/unused")));
   EXPECT_EQ(fs::status(*written).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
   // A later write replaces the file whole.
   ASSERT_TRUE(write_gateway_config(paths, std::nullopt, std::nullopt, test_runtimes()).ok());
-  EXPECT_EQ(testing::read_bytes(*written), "{\n  \"servers\": []\n}");
+  EXPECT_EQ(testing::read_file(*written), "{\n  \"servers\": []\n}");
 }
 
 TEST(GatewayConfig, UnwritableFileIsAnError) {
-  testing::TempFolder temp;
+  testing::ScratchDir temp;
   AppPaths paths;
   paths.local_data = temp.path();
   paths.identifier = "app.test";
-  testing::write_bytes(temp.path() / "app.test", "a file where the app-data folder should be");
+  testing::write_file(temp.path() / "app.test", "a file where the app-data folder should be");
   auto written = write_gateway_config(paths, std::nullopt, std::nullopt, test_runtimes());
   ASSERT_FALSE(written.ok());
   EXPECT_NE(written.error().find("config.json"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ambrin::mcp
+
+namespace ambrin::mcp {
+namespace {
+
+TEST(GatewayConfig, DeliveredRuntimesGiveProgramsEntryScriptsAndTheAdditionalPath) {
+  testing::RuntimeHome home;
+  const auto cache = package_cache_dir(home.paths());
+  testing::write_file(cache / "memory/node_modules/@mcp/memory/package.json",
+                      R"({"bin":{"mcp-memory":"./dist/index.js"}})");
+  const auto servers = store(("{\"memory\":" + catalogue("memory", "javascript", true) + "}")
+                                 .c_str());  // package "memory-pkg": no package.json
+  StoreEntries entries = *servers;
+  entries[0].second["metadata"]["package"] = "@mcp/memory";
+  entries.emplace_back("nojs", nlohmann::json::parse(catalogue("nojs", "javascript", true)));
+  entries.emplace_back("time", nlohmann::json::parse(catalogue("time", "python", true)));
+  const auto mcp = store(
+      R"({"files":{"name":"files","enabled":true,"configure":{"command":"npx","args":["x"]}}})");
+
+  auto written = write_gateway_config(home.paths(), entries, mcp);
+  ASSERT_TRUE(written.ok()) << written.error();
+  auto config = nlohmann::json::parse(testing::read_file(*written));
+
+  const std::string node_dir = home.node_dir().string();
+  const std::string app_dir = home.paths().executable_dir.string();
+  EXPECT_EQ(config["servers"][0]["command"], node_dir + "/npx");
+  EXPECT_EQ(config["servers"][0]["env"]["GATEWAY_ADDITIONAL_PATH"], node_dir + ":" + app_dir);
+  EXPECT_EQ(config["servers"][1]["command"], node_dir + "/node");
+  EXPECT_EQ(
+      config["servers"][1]["args"],
+      nlohmann::json::array({(cache / "memory/node_modules/@mcp/memory/dist/index.js").string()}));
+  // The Node.js server without a package.json is left out; the Python one names its program.
+  ASSERT_EQ(config["servers"].size(), 3u);
+  EXPECT_EQ(config["servers"][2]["command"], (cache / "time/.venv/bin/time-pkg").string());
+}
+
+TEST(GatewayConfig, MissingVersionsFileFailsTheWrite) {
+  testing::RuntimeHome home;
+  std::filesystem::remove(home.paths().resources() / "versions.json");
+  auto written = write_gateway_config(home.paths(), std::nullopt, std::nullopt);
+  EXPECT_FALSE(written.ok());
+  EXPECT_FALSE(std::filesystem::exists(gateway_config_path(home.paths())));
+}
+
+TEST(GatewayConfig, ReadsTheProgramsOpenStoresAsTheyAreNow) {
+  testing::RuntimeHome home;
+  testing::FakeApp app;
+  app.set_paths(home.paths());
+  shell::add_shell_facilities(app);
+
+  // No store open yet: no servers.
+  auto written = write_gateway_config(app);
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_EQ(testing::read_file(*written), "{\n  \"servers\": []\n}");
+
+  // A record set by the page counts before the store has saved it.
+  auto mcp = shell::stores(app).open("mcp.json");
+  ASSERT_TRUE(mcp.ok()) << mcp.error();
+  (*mcp)->set("remote",
+              nlohmann::json::parse(
+                  R"({"name":"remote","enabled":true,"configure":{"url":"http://h/sse"}})"));
+  written = write_gateway_config(app);
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_EQ(testing::read_file(*written),
+            "{\n  \"servers\": [\n    {\n      \"id\": \"remote\",\n      \"url\": "
+            "\"http://h/sse\"\n    }\n  ]\n}");
 }
 
 }  // namespace

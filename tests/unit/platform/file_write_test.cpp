@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_folder.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace ambrin {
 namespace {
@@ -15,22 +15,22 @@ std::size_t entries(const fs::path& folder) {
 }
 
 TEST(WriteFileAtomically, ReplacesTheFileWholeForTheUserAlone) {
-  testing::TempFolder temp;
+  testing::ScratchDir temp;
   auto path = temp.path() / "config.json";
-  testing::write_bytes(path, "an earlier and much longer content");
+  testing::write_file(path, "an earlier and much longer content");
   fs::permissions(path, fs::perms::all);
 
   const std::string bytes("{\n  \"a\": 1\0}", 12);
   auto written = write_file_atomically(path, bytes);
   ASSERT_TRUE(written.ok()) << written.error();
 
-  EXPECT_EQ(testing::read_bytes(path), bytes);
+  EXPECT_EQ(testing::read_file(path), bytes);
   EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(entries(temp.path()), 1u);
 }
 
 TEST(WriteFileAtomically, TakesTheModeItIsGiven) {
-  testing::TempFolder temp;
+  testing::ScratchDir temp;
   auto path = temp.path() / "shared.json";
   const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   ASSERT_TRUE(write_file_atomically(path, "x", mode).ok());
@@ -38,7 +38,7 @@ TEST(WriteFileAtomically, TakesTheModeItIsGiven) {
 }
 
 TEST(WriteFileAtomically, FailsWithoutTouchingAnythingWhenTheFolderIsMissing) {
-  testing::TempFolder temp;
+  testing::ScratchDir temp;
   auto written = write_file_atomically(temp.path() / "gone" / "servers.json", "x");
   ASSERT_FALSE(written.ok());
   EXPECT_NE(written.error().find("servers.json"), std::string::npos);
@@ -46,13 +46,13 @@ TEST(WriteFileAtomically, FailsWithoutTouchingAnythingWhenTheFolderIsMissing) {
 }
 
 TEST(WriteFileAtomically, FailedRenameKeepsTheOldContentAndLeavesNoTemporaryFile) {
-  testing::TempFolder temp;
+  testing::ScratchDir temp;
   // A non-empty folder at the path cannot be replaced by a file.
   auto path = temp.path() / "config.json";
-  testing::write_bytes(path / "inside", "old");
+  testing::write_file(path / "inside", "old");
   auto written = write_file_atomically(path, "new");
   ASSERT_FALSE(written.ok());
-  EXPECT_EQ(testing::read_bytes(path / "inside"), "old");
+  EXPECT_EQ(testing::read_file(path / "inside"), "old");
   EXPECT_EQ(entries(temp.path()), 1u);
 }
 

@@ -1,29 +1,16 @@
-// write_gateway_config for 100 servers: 70 catalogue servers with settings
-// and 30 manually added ones, written to a temporary app-data folder.
+// write_gateway_config for 100 servers: 70 installed Node.js catalogue servers
+// with settings and 30 manually added ones, with the delivered runtimes'
+// lookups, written to a temporary app-data folder.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <random>
 #include <string>
 
 #include "mcp/gateway_config.hpp"
+#include "platform/log.hpp"
+#include "support/runtime_home.hpp"
 
 namespace ambrin::mcp {
 namespace {
-
-namespace fs = std::filesystem;
-
-GatewayRuntimes runtimes() {
-  return GatewayRuntimes{
-      "/opt/ambrin/node/bin:/opt/ambrin",
-      {{"node", "/opt/ambrin/node/bin/node"}, {"npx", "/opt/ambrin/node/bin/npx"}},
-      [](const std::string&, const fs::path& folder,
-         const std::string& package) -> std::optional<Result<LaunchCommand>> {
-        return Result<LaunchCommand>(
-            LaunchCommand{"/opt/ambrin/node/bin/node",
-                          {(folder / "node_modules" / package / "index.js").string()}});
-      }};
-}
 
 StoreEntries catalogue_servers(int count) {
   StoreEntries entries;
@@ -79,23 +66,24 @@ StoreEntries manual_servers(int count) {
 }
 
 void BM_WriteGatewayConfig100Servers(benchmark::State& state) {
-  const fs::path folder =
-      fs::temp_directory_path() / ("ambrin-bench-" + std::to_string(std::random_device{}()));
-  AppPaths paths;
-  paths.local_data = folder;
-  paths.identifier = "bench";
+  // One "Detect node runtime path" line per lookup would flood the measurements.
+  log::get("ambrin_client_lib::sidecar::nodejs::windows")->set_level(spdlog::level::off);
+  testing::RuntimeHome home;
   // The stores' contents are copied out by the caller before the write.
   const std::optional<StoreEntries> servers = catalogue_servers(70);
   const std::optional<StoreEntries> mcp = manual_servers(30);
-  const auto lookup = runtimes();
+  for (const auto& [id, record] : *servers) {
+    testing::write_file(package_cache_dir(home.paths()) / id / "node_modules" /
+                            record["metadata"]["package"].get<std::string>() / "package.json",
+                        R"({"name":"x","bin":{"x":"./dist/index.js"}})");
+  }
   for (auto _ : state) {
-    auto written = write_gateway_config(paths, servers, mcp, lookup);
+    auto written = write_gateway_config(home.paths(), servers, mcp);
     if (!written) {
       state.SkipWithError(written.error().c_str());
       break;
     }
   }
-  fs::remove_all(folder);
 }
 BENCHMARK(BM_WriteGatewayConfig100Servers)->Unit(benchmark::kMillisecond);
 
