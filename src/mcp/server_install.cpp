@@ -31,7 +31,10 @@ fs::path package_dir(const McpContext& context, std::string_view id) {
 }  // namespace
 
 bool is_single_folder_name(std::string_view id) {
-  return !id.empty() && id != "." && id != ".." && id.find_first_of("/\\:") == std::string::npos;
+  // A NUL would cut the path short in the system calls: "..\0x" must not pass as a folder name.
+  constexpr std::string_view kSeparators("/\\:\0", 4);
+  return !id.empty() && id != "." && id != ".." &&
+         id.find_first_of(kSeparators) == std::string::npos;
 }
 
 bool is_safe_package_name(std::string_view package) {

@@ -74,17 +74,19 @@ TEST_F(InstallServer, AReinstallStartsFromAnEmptyFolder) {
 
 TEST_F(InstallServer, RefusesIdsAndPackagesThatCouldEscape) {
   stand_in(home.node_dir() / "npm", "touch ran");
-  for (const auto& [id, package] : std::vector<std::pair<std::string, std::string>>{{"..", "pkg"},
-                                                                                    {".", "pkg"},
-                                                                                    {"", "pkg"},
-                                                                                    {"a\\b", "pkg"},
-                                                                                    {"a/b", "pkg"},
-                                                                                    {"c:", "pkg"},
-                                                                                    {"ok", "a b"},
-                                                                                    {"ok", "a&b"},
-                                                                                    {"ok", "a\"b"},
-                                                                                    {"ok", "$(x)"},
-                                                                                    {"ok", ""}}) {
+  for (const auto& [id, package] :
+       std::vector<std::pair<std::string, std::string>>{{"..", "pkg"},
+                                                        {".", "pkg"},
+                                                        {"", "pkg"},
+                                                        {"a\\b", "pkg"},
+                                                        {"a/b", "pkg"},
+                                                        {"c:", "pkg"},
+                                                        {std::string("..\0x", 4), "pkg"},
+                                                        {"ok", "a b"},
+                                                        {"ok", "a&b"},
+                                                        {"ok", "a\"b"},
+                                                        {"ok", "$(x)"},
+                                                        {"ok", ""}}) {
     EXPECT_EQ(install(id, "javascript", package), "failed") << id << " " << package;
   }
   EXPECT_TRUE(sent.empty());
@@ -103,6 +105,7 @@ TEST_F(InstallServer, UninstallRemovesTheFolderAndAlwaysAnswersUninstalled) {
   EXPECT_EQ(uninstall_server(home.context, "never"), "uninstalled");
   EXPECT_EQ(log.messages().back(), "package_path: \"" + folder("never").string() + "\"");
   EXPECT_EQ(uninstall_server(home.context, ".."), "uninstalled");
+  EXPECT_EQ(uninstall_server(home.context, std::string("..\0x", 4)), "uninstalled");
   EXPECT_TRUE(fs::exists(home.dir / "data/com.ambrin.test/keep"));
 }
 
