@@ -17,10 +17,12 @@ McpConnectTransport gateway_sse_transport() {
   return McpConnectTransport{SseConnectConfig{"http://localhost:1598/sse", {}}};
 }
 
-McpConnectTransport gateway_stdio_transport(const GatewayLaunch& gateway) {
+Result<McpConnectTransport> gateway_stdio_transport(const GatewayLaunch& gateway) {
   const std::string config = path_text(gateway.gateway_config_path());
   const std::string script = path_text(gateway.install_gateway());
-  const std::string node = path_text(gateway.node_runtime_dir() / "node");
+  auto runtime_dir = gateway.node_runtime_dir();
+  if (!runtime_dir) return err(runtime_dir.error());
+  const std::string node = path_text(*runtime_dir / "node");
   return McpConnectTransport{StdioConnectConfig{node, {script, config}, {}}};
 }
 
@@ -36,10 +38,12 @@ Result<void> change_connect(const AppPaths& paths, const GatewayLaunch& gateway,
       ->info("change_connect: {}, {}", client_id, enabled ? "true" : "false");
   if (!enabled) return app->disconnect(paths);
 
-  const auto transport = app->info(paths).transport_type == TransportType::Sse
-                             ? gateway_sse_transport()
-                             : gateway_stdio_transport(gateway);
-  return app->connect(paths, transport);
+  if (app->info(paths).transport_type == TransportType::Sse) {
+    return app->connect(paths, gateway_sse_transport());
+  }
+  auto transport = gateway_stdio_transport(gateway);
+  if (!transport) return err(transport.error());
+  return app->connect(paths, *transport);
 }
 
 }  // namespace ambrin::integration

@@ -19,8 +19,9 @@ struct GatewayLaunch {
   // Installs or upgrades the gateway package when needed and answers its
   // entry script; blocks until the install has ended.
   std::function<std::filesystem::path()> install_gateway;
-  // The Node.js runtime folder, holding the `node` program.
-  std::function<std::filesystem::path()> node_runtime_dir;
+  // The Node.js runtime folder, holding the `node` program; an error when the
+  // delivered versions cannot be read.
+  std::function<Result<std::filesystem::path>()> node_runtime_dir;
 };
 
 // The entry of a client that reaches the running gateway over SSE.
@@ -28,7 +29,7 @@ McpConnectTransport gateway_sse_transport();
 
 // The entry of a client that starts the gateway itself: node, with the entry
 // script and the gateway configuration file. Waits for the package install.
-McpConnectTransport gateway_stdio_transport(const GatewayLaunch& gateway);
+Result<McpConnectTransport> gateway_stdio_transport(const GatewayLaunch& gateway);
 
 // Body of the command `connects`: the three clients' states as a JSON array.
 nlohmann::json connects(const AppPaths& paths);

@@ -1,11 +1,34 @@
+#include "integration/api.hpp"
 #include "lib/run.hpp"
 #include "manifest/api.hpp"
 #include "manifest/servers.hpp"
+#include "mcp/api.hpp"
+#include "mcp/context.hpp"
+#include "mcp/gateway_config.hpp"
+#include "mcp/gateway_destroy.hpp"
+#include "mcp/gateway_install.hpp"
+#include "mcp/gateway_paths.hpp"
+#include "mcp/gateway_start.hpp"
 #include "monitor/monitor.hpp"
 #include "shell/facilities/shell_facilities.hpp"
+#include "sidecar/nodejs/node_sidecar.hpp"
 #include "window/settings.hpp"
 
 namespace ambrin::lib {
+namespace {
+
+mcp::WriteGatewayConfig config_writer(shell::App& app) {
+  return [&app] { return mcp::write_gateway_config(app); };
+}
+
+integration::GatewayLaunch gateway_launch(shell::App& app, mcp::McpContext context) {
+  const AppPaths& paths = app.paths();
+  return integration::GatewayLaunch{[&paths] { return mcp::gateway_config_path(paths); },
+                                    [context] { return mcp::install_gateway(context); },
+                                    [&paths] { return sidecar::NodeSidecar().runtime_dir(paths); }};
+}
+
+}  // namespace
 
 // Each subsystem plugs its part in here.
 Program program() {
@@ -22,17 +45,38 @@ Program program() {
         app.paths(), manifest::built_in_catalogue_settings(),
         [&app](std::function<void()> task) { app.spawn(std::move(task)); }, system_timing());
   };
+  p.setup.start_gateway = [](shell::App& app) {
+    mcp::start_gateway(mcp::host_mcp_context(app.paths()), config_writer(app));
+  };
   p.setup.start_monitor = [](shell::App& app) {
     monitor::start_monitor([&app](const std::string& event,
                                   const nlohmann::json& payload) { app.emit_all(event, payload); },
                            [&app](std::function<void()> task) { app.spawn(std::move(task)); },
                            system_timing());
   };
+  p.setup.destroy_gateway = [](shell::App& app) {
+    mcp::destroy_gateway(mcp::host_mcp_context(app.paths()));
+  };
   // Changes of the last moments before the end, not yet saved by the stores themselves.
   p.at_exit = [](shell::App& app) { shell::stores(app).flush(); };
   p.command_bodies = [](shell::App& app) {
+    // The program's environment is read once; every command reads its files afresh.
+    auto context = mcp::host_mcp_context(app.paths());
     CommandBodies bodies;
     bodies.read_servers = [&app] { return manifest::read_servers(app.paths()); };
+    bodies.install = [context](const McpServerMeta& metadata, shell::ChannelPtr channel) {
+      return mcp::install(context, metadata, channel);
+    };
+    bodies.uninstall = [context](std::string id) { return mcp::uninstall(context, id); };
+    bodies.reload = [context, &app] { return mcp::reload(context, config_writer(app)); };
+    bodies.stop = [context] { mcp::stop(context); };
+    bodies.connects = [&app]() -> Result<nlohmann::json> {
+      return integration::connects(app.paths());
+    };
+    bodies.change_connect = [&app, launch = gateway_launch(app, context)](std::string client_id,
+                                                                          bool enabled) {
+      return integration::change_connect(app.paths(), launch, client_id, enabled);
+    };
     bodies.open_settings = [&app] { return window::open_settings(app); };
     return bodies;
   };

@@ -20,6 +20,7 @@
 #include "shell/facilities/process_facility.hpp"
 #include "shell/facilities/window_facility.hpp"
 #include "shell/store/store_facility.hpp"
+#include "shell/updater.hpp"
 
 namespace ambrin::shell {
 namespace {
@@ -95,9 +96,14 @@ void add_shell_facilities(App& app) {
   add_http_facility(registry, state.resources,
                     [&app](std::function<void()> work) { app.spawn(std::move(work)); });
   if (auto start = current_program_start()) {
-    add_process_facility(registry, std::move(*start), [&state] { state.stores.flush(); });
+    // The updater replaces the file the program was started from; restart runs that file.
+    add_process_facility(registry, *start, [&state] { state.stores.flush(); });
+    add_updater_facility(
+        registry, program_updater_options(context, start->executable),
+        [&app](const std::string& label, std::uint32_t id) { return app.channel(label, id); },
+        [&app](std::function<void()> task) { app.spawn(std::move(task)); });
   } else {
-    logger->warn("Restarting will not be possible: {}", start.error());
+    logger->warn("Restarting and updating will not be possible: {}", start.error());
   }
   add_opener_facilities(registry, open_with_default_program);
   app.add_page_script(std::string(embedded::shell_links_script()));

@@ -38,8 +38,9 @@ class ChangeConnectTest : public ::testing::Test {
                            written_before_install_ = fs::exists(home_.claude_file());
                            return home_.paths().app_data() / "mcp-gateway" / "dist" / "index.js";
                          },
-                         [this] {
+                         [this]() -> Result<fs::path> {
                            calls_.push_back("runtime");
+                           if (versions_broken_) return err("Failed to read versions.json: gone");
                            return home_.paths().resources() / "node" / "node-v20.0.0-linux-x64" /
                                   "bin";
                          }};
@@ -51,7 +52,17 @@ class ChangeConnectTest : public ::testing::Test {
   testing::ClientHome home_;
   std::vector<std::string> calls_;
   bool written_before_install_ = false;
+  bool versions_broken_ = false;
 };
+
+TEST_F(ChangeConnectTest, UnknownRuntimeFolderIsAnErrorAndNothingIsWritten) {
+  fs::create_directories(home_.claude_file().parent_path());
+  versions_broken_ = true;
+  auto result = change("claude", true);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "Failed to read versions.json: gone");
+  EXPECT_FALSE(fs::exists(home_.claude_file()));
+}
 
 TEST_F(ChangeConnectTest, UnknownClientIsAnErrorAndNothingHappens) {
   testing::LogCapture capture;

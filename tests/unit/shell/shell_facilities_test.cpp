@@ -24,13 +24,14 @@ TEST(ShellFacilities, ProvideTheGrantedOperationsThePagesUseBehindThePermissionC
       provided_facilities.insert(facility);
     } else {
       EXPECT_TRUE(facility == "image" || facility == "menu" || facility == "path" ||
-                  facility == "tray" || facility == "updater" || facility == "webview")
+                  facility == "tray" || facility == "webview" ||
+                  id == "plugin:updater|download_and_install")
           << id << " is granted but not provided";
     }
   }
   EXPECT_EQ(provided_facilities,
             (std::set<std::string>{"app", "event", "http", "log", "opener", "process", "resources",
-                                   "shell", "store", "window"}));
+                                   "shell", "store", "updater", "window"}));
 
   ASSERT_TRUE(app.permission);
   EXPECT_EQ(app.permission({"main", "ambrin://localhost", "plugin:window|close"}).error(),
