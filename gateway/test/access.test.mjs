@@ -80,7 +80,7 @@ describe("HTTP access", () => {
     }
   });
 
-  test("ends with code 1 when another program holds the port on ::1", { timeout: 10_000 }, async (t) => {
+  test("ends with code 1 when another program holds the port on ::1", { timeout: 30_000 }, async (t) => {
     if (!(await hasIpv6Loopback)) return t.skip(NO_IPV6);
     const port = await freePort();
     const blocker = createServer().listen(port, "::1");

@@ -1,5 +1,5 @@
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { spawn } from "node:child_process";
@@ -12,6 +12,7 @@ describe("gateway over SSE with several servers", () => {
   let firstStatus;
 
   before(async () => {
+    const betaGo = join(tempDir(), "beta-go");
     const remotePort = await freePort();
     remote = spawn(process.execPath, [FIXTURE, "remote", "--sse-port", String(remotePort)], { stdio: "ignore" });
     await waitFor(async () => (await fetch(`http://127.0.0.1:${remotePort}/none`).catch(() => undefined))?.status === 404);
@@ -25,7 +26,7 @@ describe("gateway over SSE with several servers", () => {
             FIXTURE_HEADERS: '{"Authorization": "Bearer {FIXTURE_TOKEN}"}',
           },
         },
-        fixtureEntry("beta", "--delay-ms", "1000"),
+        fixtureEntry("beta", "--wait-for-file", betaGo),
         { id: "missing", command: "/nonexistent/command", package: "missing", args: [] },
         fixtureEntry("quitter", "--exit-after-ms", "1500"),
         { id: "remote", url: `http://127.0.0.1:${remotePort}/sse`, headers: { "X-Fixture-Key": "{FIXTURE_KEY}" } },
@@ -35,6 +36,7 @@ describe("gateway over SSE with several servers", () => {
       { env: { PID_PATH: "", MANAGED_BY: "Ambrin", TIME_ZONE: "Europe/Vienna", FIXTURE_TOKEN: "t0k", FIXTURE_KEY: "secret" } },
     );
     firstStatus = await statusOf(gw);
+    writeFileSync(betaGo, "");
   });
 
   after(async () => {
@@ -148,7 +150,8 @@ describe("gateway over SSE with several servers", () => {
     try {
       const controller = new AbortController();
       const waiting = client.callTool({ name: "alpha_wait", arguments: {} }, undefined, { signal: controller.signal });
-      await new Promise((r) => setTimeout(r, 100));
+      // Cancel once the call has reached the server, however slow the way there.
+      await waitFor(async () => textOf(await client.callTool({ name: "alpha_waiting", arguments: {} })) === "1");
       controller.abort("changed my mind");
       await assert.rejects(waiting);
       await waitFor(async () => textOf(await client.callTool({ name: "alpha_cancelled", arguments: {} })) === "1");

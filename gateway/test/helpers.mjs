@@ -1,6 +1,6 @@
 // Starts the built gateway and its fixture servers as real processes on 127.0.0.1.
 import { spawn } from "node:child_process";
-import { mkdtempSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -42,11 +42,26 @@ export const hasIpv6Loopback = listenOn(0, "::1").then(
   () => false,
 );
 
+// The lowest port the system hands out by itself, for listening on port 0 and for the local end
+// of outgoing connections.
+function ephemeralLow() {
+  try {
+    return Number(readFileSync("/proc/sys/net/ipv4/ip_local_port_range", "utf8").trim().split(/\s+/)[0]) || 32768;
+  } catch {
+    return 32768;
+  }
+}
+
 // A port that is free on 127.0.0.1 and, where the machine has it, on ::1: the gateway takes both.
+// It lies below the system's own range, so that between this check and the gateway's listen no
+// other process's connection or port-0 server can take it, however busy the machine.
 export async function freePort() {
+  const high = ephemeralLow();
+  const low = Math.max(1024, high - 12000);
   for (;;) {
-    const v4 = await listenOn(0, "127.0.0.1");
-    const { port } = v4.address();
+    const port = low + Math.floor(Math.random() * (high - low));
+    const v4 = await listenOn(port, "127.0.0.1").catch(() => undefined);
+    if (!v4) continue;
     const v6 = (await hasIpv6Loopback) ? await listenOn(port, "::1").catch(() => undefined) : null;
     await closeServer(v4);
     if (v6 === undefined) continue;

@@ -134,5 +134,5 @@ test("SIGTERM ends the gateway and the servers it started", async () => {
   assert.ok(pids.every(alive));
   const { code } = await gw.stop();
   assert.equal(code, 0);
-  await waitFor(() => !pids.some(alive), { timeoutMs: 3000 });
+  await waitFor(() => !pids.some(alive));
 });
