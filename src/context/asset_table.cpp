@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "integration/text_forms.hpp"
 #include "platform/log.hpp"
+#include "util/text.hpp"
 
 namespace ambrin::context {
 namespace {
@@ -133,7 +133,7 @@ std::string percent_decode(std::string_view text) {
       bytes += text[i];
     }
   }
-  return integration::utf8_lossy(bytes);
+  return utf8_lossy(bytes);
 }
 
 std::string content_type_for(std::string_view path, std::string_view content) {

@@ -1,8 +1,8 @@
 #include "integration/api.hpp"
 
 #include "integration/apps/app_list.hpp"
-#include "integration/text_forms.hpp"
 #include "platform/log.hpp"
+#include "util/text.hpp"
 
 namespace ambrin::integration {
 namespace {

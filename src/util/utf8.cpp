@@ -1,40 +1,64 @@
 #include "util/utf8.hpp"
 
 namespace ambrin::utf8 {
+namespace {
+
+// Length of the well-formed sequence at the start of `text` (not empty), or
+// the length of the maximal ill-formed subpart there as a negative number.
+int scan(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+
+  int length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+  } else {
+    return -1;
+  }
+
+  int taken = 1;
+  for (; taken < length && static_cast<std::size_t>(taken) < text.size(); ++taken) {
+    const unsigned char next = byte(static_cast<std::size_t>(taken));
+    const bool fits = taken == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
+    if (!fits) break;
+  }
+  return taken == length ? length : -taken;
+}
+
+}  // namespace
 
 std::size_t sequence_length(std::string_view text, std::uint32_t& code) {
   if (text.empty()) return 0;
-  const auto b0 = static_cast<unsigned char>(text[0]);
-  std::size_t length;
-  std::uint32_t smallest;
-  if (b0 < 0x80) {
-    code = b0;
-    return 1;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    length = 2, smallest = 0x80, code = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3, smallest = 0x800, code = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4, smallest = 0x10000, code = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (b & 0x3F);
-  }
-  if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
+  const int length = scan(text);
+  if (length <= 0) return 0;
+  static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  code = static_cast<unsigned char>(text[0]) & kLeadBits[length];
+  for (int i = 1; i < length; ++i)
+    code = (code << 6) | (static_cast<unsigned char>(text[static_cast<std::size_t>(i)]) & 0x3F);
+  return static_cast<std::size_t>(length);
+}
+
+std::size_t ill_formed_length(std::string_view text) {
+  if (text.empty()) return 0;
+  const int length = scan(text);
+  return length < 0 ? static_cast<std::size_t>(-length) : 0;
 }
 
 bool is_valid(std::string_view text) {
   while (!text.empty()) {
-    std::uint32_t code;
-    const std::size_t length = sequence_length(text, code);
-    if (length == 0) return false;
-    text.remove_prefix(length);
+    const int length = scan(text);
+    if (length < 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(length));
   }
   return true;
 }

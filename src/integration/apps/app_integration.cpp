@@ -1,8 +1,8 @@
 #include "integration/apps/app_integration.hpp"
 
 #include "integration/config.hpp"
-#include "integration/text_forms.hpp"
 #include "platform/log.hpp"
+#include "util/text.hpp"
 
 namespace ambrin::integration {
 namespace {

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "integration/text_forms.hpp"
-
 namespace ambrin::integration {
 namespace {
 
@@ -74,26 +72,6 @@ TEST(JsonDocument, ConvertsFromTheLibraryModel) {
   EXPECT_EQ(to_pretty_text(from_library_json(value)),
             "{\n  \"args\": [\n    \"a\",\n    \"b\"\n  ],\n  \"command\": \"n\",\n  \"e\": null,\n"
             "  \"n\": 1.5\n}");
-}
-
-TEST(TextForms, LossyUtf8AndDebugForm) {
-  struct Case {
-    std::string bytes;
-    std::string lossy;
-  } cases[] = {
-      {"plain/path", "plain/path"},
-      {"Zo\xC3\xAB \xF0\x9F\x9A\x80", "Zo\xC3\xAB \xF0\x9F\x9A\x80"},
-      {std::string("a\xFF") + "b", std::string("a\xEF\xBF\xBD") + "b"},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong "/"
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"\xF0\x9F\x9A", "\xEF\xBF\xBD"},                          // cut-off sequence
-      {"\xE6\x97x", "\xEF\xBF\xBDx"},
-      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(utf8_lossy(c.bytes), c.lossy) << c.bytes;
-  }
-  EXPECT_EQ(debug_quoted(R"(C:\a "b")"), R"("C:\\a \"b\"")");
 }
 
 }  // namespace
