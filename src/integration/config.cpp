@@ -5,7 +5,8 @@
 
 #include "integration/file_io.hpp"
 #include "integration/json_document.hpp"
-#include "integration/text_forms.hpp"
+#include "platform/file_write.hpp"
+#include "util/text.hpp"
 #include "util/utf8.hpp"
 
 namespace ambrin::integration {
@@ -46,9 +47,10 @@ Result<JsonObject*> servers_object(JsonValue& root, const fs::path& path) {
 }
 
 Result<void> write_document(const fs::path& path, const JsonValue& root) {
-  auto written = replace_file_contents(path, to_pretty_text(root));
-  if (!written)
-    return err("Failed to write config file " + describe(path) + ": " + written.error());
+  // Someone else's file: keep its permission bits and any link pointing at it.
+  const auto failed =
+      replace_file(path, to_pretty_text(root), {.mode = std::nullopt, .follow_symlinks = true});
+  if (failed) return err("Failed to write config file " + describe(path) + ": " + failed.message());
   return {};
 }
 

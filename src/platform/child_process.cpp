@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "platform/line_splitter.hpp"
+#include "platform/unique_fd.hpp"
 #include "util/text.hpp"
 
 extern char** environ;
@@ -57,39 +58,14 @@ std::string os_error_text(int code) {
   return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
 }
 
-// Owns one file descriptor.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 struct Pipe {
-  Fd read, write;
+  UniqueFd read, write;
 };
 
 Result<Pipe> make_pipe() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return err(os_error_text(errno));
-  return Pipe{Fd(fds[0]), Fd(fds[1])};
+  return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
 // posix_spawn's settings, released on every way out.
@@ -116,11 +92,11 @@ std::optional<int> exit_code_of(int status) {
 // Reads one child's output until both pipes close and the child has ended.
 class Reader {
  public:
-  Reader(int pid, Fd out, Fd err, std::shared_ptr<detail::EventQueue> queue)
+  Reader(int pid, UniqueFd out, UniqueFd err, std::shared_ptr<detail::EventQueue> queue)
       : pid_(pid), queue_(std::move(queue)) {
     streams_[0] = {std::move(out), ChildEvent::Kind::Stdout, {}};
     streams_[1] = {std::move(err), ChildEvent::Kind::Stderr, {}};
-    pidfd_ = Fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    pidfd_ = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   }
 
   void run() {
@@ -152,7 +128,7 @@ class Reader {
 
  private:
   struct Stream {
-    Fd fd;
+    UniqueFd fd;
     ChildEvent::Kind kind;
     LineSplitter lines;
   };
@@ -192,7 +168,7 @@ class Reader {
 
   int pid_;
   std::array<Stream, 2> streams_;
-  Fd pidfd_;
+  UniqueFd pidfd_;
   std::shared_ptr<detail::EventQueue> queue_;
 };
 

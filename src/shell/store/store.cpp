@@ -161,7 +161,7 @@ Result<void> Store::save() {
     text = data_.dump(2);
     generation = generation_;
   }
-  if (auto written = write_file_atomically(path_, text); !written) return written;
+  if (auto written = write_store_file(path_, text); !written) return written;
   std::lock_guard lock(mutex_);
   if (generation == generation_) unsaved_ = false;
   return {};

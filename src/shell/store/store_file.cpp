@@ -1,31 +1,17 @@
 #include "shell/store/store_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "platform/file_write.hpp"
 
 namespace ambrin::shell {
 namespace {
 
 std::string describe(const std::filesystem::path& path, const char* what) {
   return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
-}
-
-bool write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    auto written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    content.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
 }
 
 }  // namespace
@@ -40,33 +26,11 @@ Result<nlohmann::json> read_store_file(const std::filesystem::path& path) {
   return document;
 }
 
-Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+Result<void> write_store_file(const std::filesystem::path& path, std::string_view content) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return err("cannot create " + path.parent_path().string() + ": " + ec.message());
-
-  std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
-  if (fd < 0) return err(describe(path, "cannot create a file beside"));
-  std::string error;
-  if (!write_all(fd, content) || ::fsync(fd) != 0) error = describe(path, "cannot write");
-  if (::close(fd) != 0 && error.empty()) error = describe(path, "cannot write");
-  if (!error.empty()) {
-    ::unlink(temp.c_str());
-    return err(error);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    auto error = describe(path, "cannot replace");
-    ::unlink(temp.c_str());
-    return err(error);
-  }
-  // The rename itself must reach the disk too, or a crash could bring back the old file.
-  int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
+  return write_file_atomically(path, content);
 }
 
 Result<std::filesystem::path> store_relative_path(std::string_view name) {

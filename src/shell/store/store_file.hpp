@@ -13,9 +13,8 @@ namespace ambrin::shell {
 // Reads a store file: a JSON object of keys and values. Any other content is an error.
 Result<nlohmann::json> read_store_file(const std::filesystem::path& path);
 
-// Replaces the file with `content` without ever leaving it truncated: the text goes to a new
-// file of the same folder, readable by the user only, which then takes the file's place.
-Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view content);
+// Saves a store file whole, readable by the user only, creating its folder first.
+Result<void> write_store_file(const std::filesystem::path& path, std::string_view content);
 
 // A store's file name as a page or the native side gives it, checked to stay inside the
 // stores' folder: relative, no "..", not empty. Answers the name in its normal form.

@@ -33,7 +33,7 @@ TEST(WriteFileAtomically, TakesTheModeItIsGiven) {
   testing::ScratchDir temp;
   auto path = temp.path() / "shared.json";
   const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
-  ASSERT_TRUE(write_file_atomically(path, "x", mode).ok());
+  ASSERT_TRUE(write_file_atomically(path, "x", {.mode = mode}).ok());
   EXPECT_EQ(fs::status(path).permissions(), mode);
 }
 

@@ -10,7 +10,7 @@
 
 #include "shell/store/store_file.hpp"
 #include "support/manual_timer.hpp"
-#include "support/temp_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace ambrin::shell {
 namespace {
@@ -36,7 +36,7 @@ class StoreTest : public ::testing::Test {
   }
   std::filesystem::path file(const std::string& name) { return dir_.path() / name; }
 
-  testing::TempDir dir_;
+  testing::ScratchDir dir_;
   std::shared_ptr<testing::ManualTimer> timer_ = std::make_shared<testing::ManualTimer>();
   ResourceTable resources_;
   std::vector<std::pair<std::string, json>> events_;
@@ -92,7 +92,7 @@ TEST_F(StoreTest, WithoutAutosaveOnlyAnExplicitSaveWrites) {
 TEST_F(StoreTest, MissingOrUnparsableFileGivesAnEmptyStoreLeftAloneUntilTheFirstChange) {
   for (std::string content : {"{not json", "[1, 2]", "\"text\"", ""}) {
     SCOPED_TRACE(content);
-    testing::TempDir dir;
+    testing::ScratchDir dir;
     StoreRegistry stores(dir.path(), resources_, timer_, nullptr);
     write_text(dir.path() / "servers.json", content);
     auto store = *stores.open("servers.json");
@@ -184,7 +184,7 @@ TEST_F(StoreTest, NamesOutsideTheStoresFolderAreRefused) {
 
 // A full disk while saving: the old file must survive whole and no stray file remain.
 TEST(StoreFile, FailedWriteLeavesTheOldFileWhole) {
-  testing::TempDir dir;
+  testing::ScratchDir dir;
   auto path = dir.path() / "servers.json";
   write_text(path, R"({"kept": true})");
   std::string big(1 << 16, 'x');
@@ -195,7 +195,7 @@ TEST(StoreFile, FailedWriteLeavesTheOldFileWhole) {
   rlimit small = old_limit;
   small.rlim_cur = 1024;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto written = write_file_atomically(path, big);
+  auto written = write_store_file(path, big);
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
 
@@ -208,9 +208,9 @@ TEST(StoreFile, FailedWriteLeavesTheOldFileWhole) {
 }
 
 TEST(StoreFile, ReplacingAFolderFailsAndLeavesNoTemporaryFile) {
-  testing::TempDir dir;
+  testing::ScratchDir dir;
   std::filesystem::create_directories(dir.path() / "taken" / "inside");
-  EXPECT_FALSE(write_file_atomically(dir.path() / "taken", "{}").ok());
+  EXPECT_FALSE(write_store_file(dir.path() / "taken", "{}").ok());
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "taken" / "inside"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                           std::filesystem::directory_iterator()),
