@@ -4,7 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
+
+#include "support/scratch_dir.hpp"
 
 namespace ambrin {
 namespace {
@@ -99,17 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
 class ReadVersionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    root_ = fs::temp_directory_path() / ("ambrin-versions-" + std::to_string(rd()));
     fs::create_directories(root_ / "resources");
-    paths_.executable_dir = root_;
+    paths_.executable_dir = root_.path();
   }
-  void TearDown() override { fs::remove_all(root_); }
   void write(const std::string& text) {
     std::ofstream(root_ / "resources" / "versions.json", std::ios::binary) << text;
   }
 
-  fs::path root_;
+  testing::ScratchDir root_;
   AppPaths paths_;
 };
 

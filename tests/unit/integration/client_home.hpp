@@ -1,7 +1,5 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +8,7 @@
 #include <string_view>
 
 #include "platform/app_paths.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace ambrin::testing {
 
@@ -18,33 +17,24 @@ namespace ambrin::testing {
 class ClientHome {
  public:
   ClientHome() {
-    std::string name = (std::filesystem::temp_directory_path() / "ambrin-clients-XXXXXX").string();
-    root_ = ::mkdtemp(name.data());
-    paths_.home = root_;
-    paths_.roaming_data = root_ / ".config";
-    paths_.local_data = root_ / ".local" / "share";
-    paths_.executable_dir = root_ / "bin";
+    paths_.home = root();
+    paths_.roaming_data = root() / ".config";
+    paths_.local_data = root() / ".local" / "share";
+    paths_.executable_dir = root() / "bin";
     paths_.identifier = "com.ambrin.test";
   }
-  ~ClientHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  ClientHome(const ClientHome&) = delete;
-  ClientHome& operator=(const ClientHome&) = delete;
-
   const AppPaths& paths() const { return paths_; }
-  const std::filesystem::path& root() const { return root_; }
+  const std::filesystem::path& root() const { return folder_.path(); }
 
   std::filesystem::path claude_dir() const { return paths_.roaming_data / "Claude"; }
-  std::filesystem::path windsurf_dir() const { return root_ / ".codeium" / "windsurf"; }
-  std::filesystem::path cursor_dir() const { return root_ / ".cursor"; }
+  std::filesystem::path windsurf_dir() const { return root() / ".codeium" / "windsurf"; }
+  std::filesystem::path cursor_dir() const { return root() / ".cursor"; }
   std::filesystem::path claude_file() const { return claude_dir() / "claude_desktop_config.json"; }
   std::filesystem::path windsurf_file() const { return windsurf_dir() / "mcp_config.json"; }
   std::filesystem::path cursor_file() const { return cursor_dir() / "mcp.json"; }
 
  private:
-  std::filesystem::path root_;
+  ScratchDir folder_;
   AppPaths paths_;
 };
 

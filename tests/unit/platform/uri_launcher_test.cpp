@@ -10,7 +10,7 @@
 #include <iterator>
 #include <thread>
 
-#include "support/temp_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace ambrin {
 namespace {
@@ -38,7 +38,7 @@ int launch_in_child(const std::filesystem::path& home, const std::string& uri) {
 }
 
 TEST(UriLauncher, HandsTheAddressAsOneArgumentToTheDefaultProgram) {
-  testing::TempDir home;
+  testing::ScratchDir home;
   auto out = home.path() / "opened";
   std::filesystem::create_directories(home.path() / "data/applications");
   std::filesystem::create_directories(home.path() / "config");

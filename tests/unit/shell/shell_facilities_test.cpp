@@ -6,13 +6,13 @@
 
 #include "context/permissions.hpp"
 #include "support/fake_app.hpp"
-#include "support/temp_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace ambrin::shell {
 namespace {
 
 TEST(ShellFacilities, ProvideTheGrantedOperationsThePagesUseBehindThePermissionCheck) {
-  testing::TempDir dir;
+  testing::ScratchDir dir;
   testing::FakeApp app;
   app.set_paths({dir.path(), dir.path() / "data", dir.path() / "config", dir.path(), "com.test"});
   add_shell_facilities(app);

@@ -12,7 +12,7 @@
 #include "shell/facilities/process_facility.hpp"
 #include "support/facility_call.hpp"
 #include "support/log_capture.hpp"
-#include "support/temp_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace ambrin::shell {
 namespace {
@@ -63,7 +63,7 @@ TEST(LogFacility, WritesPageRecordsOfEveryLevelUnderTheWebviewTarget) {
 }
 
 TEST(LogFacility, ProgramLogFileHoldsTimeLevelTargetAndMessage) {
-  testing::TempDir dir;
+  testing::ScratchDir dir;
   AppPaths paths{dir.path(), dir.path() / "data", dir.path() / "config", dir.path(), "com.test"};
   ASSERT_TRUE(open_program_log(paths, "Ambrin").ok());
   log::get("ambrin_client_lib::shell::test")->debug("to the file {}", 1);
@@ -74,7 +74,7 @@ TEST(LogFacility, ProgramLogFileHoldsTimeLevelTargetAndMessage) {
 }
 
 TEST(ProcessFacility, RestartRunsTheProgramAgainWithItsArgumentsAndNoOldDescriptors) {
-  testing::TempDir dir;
+  testing::ScratchDir dir;
   auto out = dir.path() / "started";
   auto saved = dir.path() / "saved";
   std::string script = AMBRIN_TEST_FIXTURES "/restart/record_start.sh";

@@ -6,7 +6,7 @@
 
 #include "support/facility_call.hpp"
 #include "support/manual_timer.hpp"
-#include "support/temp_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace ambrin::shell {
 namespace {
@@ -31,7 +31,7 @@ class StoreFacilityTest : public ::testing::Test {
     return answer && !answer->ok() ? answer->error() : "";
   }
 
-  testing::TempDir dir_;
+  testing::ScratchDir dir_;
   std::shared_ptr<testing::ManualTimer> timer_ = std::make_shared<testing::ManualTimer>();
   ResourceTable resources_;
   StoreRegistry stores_{dir_.path(), resources_, timer_, nullptr};

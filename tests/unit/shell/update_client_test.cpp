@@ -138,7 +138,7 @@ TEST_F(UpdateClientTest, InstallReplacesTheProgramFileKeepingItsPermissions) {
   struct stat info {};
   ASSERT_EQ(::stat(executable_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0750u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 1);
 }
 
 TEST_F(UpdateClientTest, AFailedInstallLeavesNothingBehind) {
@@ -151,7 +151,7 @@ TEST_F(UpdateClientTest, AFailedInstallLeavesNothingBehind) {
   EXPECT_TRUE(
       installed.error().starts_with("cannot replace " + options_.executable.string() + ": "))
       << installed.error();
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 2);
 
   options_.executable = folder_ / "missing" / "ambrin";
   installed = install_update(options_, program_);

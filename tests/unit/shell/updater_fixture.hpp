@@ -13,6 +13,7 @@
 #include "shell/updater/update_client.hpp"
 #include "support/local_http_server.hpp"
 #include "support/minisign_signer.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace ambrin::testing {
 
@@ -51,12 +52,7 @@ class UpdaterFixture : public ::testing::Test {
                   {{shell::updater::release_target(),
                     {{"url", local_.url("/ambrin-0.6.0")}, {"signature", signature_}}}}}};
 
-    folder_ = std::filesystem::temp_directory_path() /
-              ("ambrin-updater-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    executable_ = folder_ / "ambrin";
+    executable_ = folder_.path() / "ambrin";
     std::ofstream(executable_) << "old program";
     ::chmod(executable_.c_str(), 0750);
 
@@ -67,10 +63,7 @@ class UpdaterFixture : public ::testing::Test {
     options_.dangerous_insecure_transport = true;
   }
 
-  void TearDown() override {
-    local_.stop();
-    std::filesystem::remove_all(folder_);
-  }
+  void TearDown() override { local_.stop(); }
 
   static std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -87,7 +80,7 @@ class UpdaterFixture : public ::testing::Test {
   int manifest_status_ = 200;
   std::string accept_seen_;
   LocalHttpServer local_;
-  std::filesystem::path folder_;
+  ScratchDir folder_;
   std::filesystem::path executable_;
   shell::updater::UpdaterOptions options_;
 };
