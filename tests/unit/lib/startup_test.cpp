@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
+
+#include "support/shell_command.hpp"
 
 namespace {
 
@@ -11,15 +10,10 @@ namespace {
 TEST(Startup, WithoutADisplayEndsWithCode101) {
   std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + AMBRIN_BUILD_DIR +
                         "/ambrin 2>&1 >/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  std::array<char, 256> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
-  int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 101);
-  EXPECT_EQ(output, "error while running application: cannot open the display\n");
+  const auto run = ambrin::testing::run_shell_command(command);
+  ASSERT_TRUE(run.exit_code.has_value());
+  EXPECT_EQ(*run.exit_code, 101);
+  EXPECT_EQ(run.output, "error while running application: cannot open the display\n");
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
 #include "support/scratch_dir.hpp"
+#include "support/shell_command.hpp"
 
 namespace ambrin {
 namespace {
@@ -19,17 +17,12 @@ TEST(StartupCache, CacheFolderThatCannotBeMadeEndsStartUpWithCode101) {
                               (temp.path() / "data").string() + "' XDG_CONFIG_HOME='" +
                               (temp.path() / "config").string() + "' timeout 60 xvfb-run -a " +
                               AMBRIN_BUILD_DIR + "/ambrin 2>&1 >/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  std::array<char, 256> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
-  int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 101);
-  EXPECT_NE(output.find("cannot create the cache folder " + (app_data / ".cache").string()),
+  const auto run = testing::run_shell_command(command);
+  ASSERT_TRUE(run.exit_code.has_value());
+  EXPECT_EQ(*run.exit_code, 101);
+  EXPECT_NE(run.output.find("cannot create the cache folder " + (app_data / ".cache").string()),
             std::string::npos)
-      << output;
+      << run.output;
 }
 
 }  // namespace
