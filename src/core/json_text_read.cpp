@@ -398,21 +398,29 @@ Result<Shape> TextInput::open(std::string_view type) {
   return cursor_.invalid_type_here(record_expectation(type));
 }
 
-Result<std::optional<std::string>> TextInput::next_key() {
+Result<std::optional<char>> TextInput::next_item(char end, std::string_view eof,
+                                                 std::string_view expected_comma) {
   auto c = cursor_.peek_value_start();
-  if (!c) return cursor_.peek_error(kEofObject);
-  if (*c == '}') return std::optional<std::string>{};
+  if (!c) return cursor_.peek_error(eof);
+  if (*c == end) return std::optional<char>{};
   if (*c == ',' && !first_) {
     cursor_.eat();
     c = cursor_.peek_value_start();
   } else if (first_) {
     first_ = false;
   } else {
-    return cursor_.peek_error(kExpectedObjectCommaOrEnd);
+    return cursor_.peek_error(expected_comma);
   }
   if (!c) return cursor_.peek_error(kEofValue);
-  if (*c == '}') return cursor_.peek_error(kTrailingComma);
-  if (*c != '"') return cursor_.peek_error(kKeyMustBeString);
+  if (*c == end) return cursor_.peek_error(kTrailingComma);
+  return c;
+}
+
+Result<std::optional<std::string>> TextInput::next_key() {
+  auto c = next_item('}', kEofObject, kExpectedObjectCommaOrEnd);
+  if (!c) return Error{c.error()};
+  if (!*c) return std::optional<std::string>{};
+  if (**c != '"') return cursor_.peek_error(kKeyMustBeString);
   cursor_.eat();
   auto key = cursor_.parse_string();
   if (!key) return Error{key.error()};
@@ -426,20 +434,9 @@ Result<void> TextInput::skip_value() {
 }
 
 Result<bool> TextInput::next_element() {
-  auto c = cursor_.peek_value_start();
-  if (!c) return cursor_.peek_error(kEofList);
-  if (*c == ']') return false;
-  if (*c == ',' && !first_) {
-    cursor_.eat();
-    c = cursor_.peek_value_start();
-  } else if (first_) {
-    first_ = false;
-  } else {
-    return cursor_.peek_error(kExpectedListCommaOrEnd);
-  }
-  if (!c) return cursor_.peek_error(kEofValue);
-  if (*c == ']') return cursor_.peek_error(kTrailingComma);
-  return true;
+  auto c = next_item(']', kEofList, kExpectedListCommaOrEnd);
+  if (!c) return Error{c.error()};
+  return c->has_value();
 }
 
 Result<void> TextInput::close() {

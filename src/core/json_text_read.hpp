@@ -88,6 +88,10 @@ class TextInput {
   Error fail(std::string message);
 
  private:
+  // The start of the next member or element, past its comma; none at `end`.
+  Result<std::optional<char>> next_item(char end, std::string_view eof,
+                                        std::string_view expected_comma);
+
   TextCursor& cursor_;
   Shape shape_ = Shape::kKeyed;
   bool first_ = true;
