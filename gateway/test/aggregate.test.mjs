@@ -6,6 +6,10 @@ import { spawn } from "node:child_process";
 import { ToolListChangedNotificationSchema } from "@modelcontextprotocol/sdk/types.js";
 import { FIXTURE, connect, tempDir, fixtureEntry, freePort, startSseGateway, statusOf, textOf, waitFor } from "./helpers.mjs";
 
+// Not the program's own mark: the program, run by other suites at the same time, ends every
+// process that carries its mark.
+const MARK = `AmbrinGatewayTest-${process.pid}`;
+
 describe("gateway over SSE with several servers", () => {
   let gw;
   let remote;
@@ -33,7 +37,7 @@ describe("gateway over SSE with several servers", () => {
         { id: "broken", command: 42, args: [] },
         { command: "no id" },
       ],
-      { env: { PID_PATH: "", MANAGED_BY: "Ambrin", TIME_ZONE: "Europe/Vienna", FIXTURE_TOKEN: "t0k", FIXTURE_KEY: "secret" } },
+      { env: { PID_PATH: "", MANAGED_BY: MARK, TIME_ZONE: "Europe/Vienna", FIXTURE_TOKEN: "t0k", FIXTURE_KEY: "secret" } },
     );
     firstStatus = await statusOf(gw);
     writeFileSync(betaGo, "");
@@ -95,7 +99,7 @@ describe("gateway over SSE with several servers", () => {
       assert.equal(await call("remote__echo", { text: "hi" }), "remote:hi");
       // The entry's environment is added over the gateway's own, which the servers inherit.
       assert.equal(await call("alpha_env", { variable: "FIXTURE_VAR" }), "from entry");
-      assert.equal(await call("alpha_env", { variable: "MANAGED_BY" }), "Ambrin");
+      assert.equal(await call("alpha_env", { variable: "MANAGED_BY" }), MARK);
       // The runtime folders go in front of the path, also when the gateway's own path lacks them.
       assert.equal(await call("alpha_env", { variable: "PATH" }), `/opt/runtime/bin:${process.env.PATH}`);
       assert.equal(await call("beta_env", { variable: "PATH" }), process.env.PATH);

@@ -105,7 +105,15 @@ export async function startSseGateway(servers, { env } = {}) {
   const config = writeConfig(dir, servers);
   const gw = runGateway([config, "--sse", "--port", String(port)], { env });
   const base = `http://127.0.0.1:${port}`;
-  await waitFor(async () => (await fetch(`${base}/servers`).catch(() => undefined))?.ok);
+  let ended = false;
+  gw.exited.then(() => (ended = true));
+  try {
+    await waitFor(async () => ended || (await fetch(`${base}/servers`).catch(() => undefined))?.ok);
+  } catch (e) {
+    gw.proc.kill();
+    throw new Error(`${e.message}; the gateway wrote: ${gw.stderr()}`);
+  }
+  if (ended) throw new Error(`the gateway ended before it served: ${gw.stderr()}`);
   return {
     ...gw,
     dir,
