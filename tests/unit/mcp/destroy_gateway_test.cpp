@@ -1,14 +1,19 @@
 #include "mcp/gateway_destroy.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 #include "mcp/gateway_paths.hpp"
 #include "mcp/process/managed.hpp"
+#include "platform/unique_fd.hpp"
 #include "support/log_capture.hpp"
 #include "support/runtime_home.hpp"
 
@@ -28,13 +33,19 @@ TEST(ParsePid, DecimalWithOptionalPlusBelowTwoToThe32) {
   }
 }
 
-// Alive and not a zombie.
+// Alive and not a zombie. Read without streams: a process that ends while its
+// stat is read fails the read, which a file stream would throw for.
 bool alive(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  if (text.empty()) return false;
-  const auto state = text.substr(text.rfind(')') + 2, 1);
-  return state != "Z" && state != "X";
+  const UniqueFd fd(::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY));
+  if (!fd.valid()) return false;
+  char buffer[512];
+  const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+  if (got <= 0) return false;
+  const std::string_view text(buffer, static_cast<std::size_t>(got));
+  const auto close = text.rfind(')');
+  if (close == std::string_view::npos || close + 2 >= text.size()) return false;
+  const char state = text[close + 2];
+  return state != 'Z' && state != 'X';
 }
 
 bool gone(int pid) {
@@ -53,10 +64,14 @@ int read_pid_file(const fs::path& path) {
 }
 
 // Processes this test starts; whatever is still running at the end is killed.
+// They are held by pidfd: once one has ended and been reaped, its id may
+// already name another program's process, which must not be killed.
 struct Processes {
-  std::vector<int> pids;
+  std::vector<UniqueFd> pidfds;
   ~Processes() {
-    for (int pid : pids) ::kill(pid, SIGKILL);
+    for (const auto& pidfd : pidfds) {
+      if (pidfd.valid()) ::syscall(SYS_pidfd_send_signal, pidfd.get(), SIGKILL, nullptr, 0);
+    }
   }
   int start(platform::EnvEntries env, std::string script) {
     auto child = platform::spawn_child({.program = "/bin/sh",
@@ -64,11 +79,10 @@ struct Processes {
                                         .env = std::move(env),
                                         .working_dir = {}});
     EXPECT_TRUE(child.ok());
-    pids.push_back(child->pid);
-    return child->pid;
+    return adopt(child->pid);
   }
   int adopt(int pid) {
-    pids.push_back(pid);
+    pidfds.emplace_back(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     return pid;
   }
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -139,11 +140,17 @@ TEST(ChildProcess, TheChildIsReapedWhenNobodyFollowsIt) {
     ASSERT_TRUE(child.ok());
     pid = child->pid;
   }
-  // No zombie stays behind: the process entry disappears.
-  for (int i = 0; i < 200 && std::filesystem::exists("/proc/" + std::to_string(pid)); ++i) {
+  // No zombie stays behind: the id stops naming a child of ours. Asked without
+  // reaping (WNOWAIT) and not through /proc, where the id may soon name another
+  // program's process.
+  const auto still_ours = [pid] {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+  };
+  for (int i = 0; i < 200 && still_ours(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+  EXPECT_FALSE(still_ours());
 }
 
 TEST(MergeEnvironment, SetsOverOrReplaces) {
