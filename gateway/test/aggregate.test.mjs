@@ -6,9 +6,9 @@ import { spawn } from "node:child_process";
 import { ToolListChangedNotificationSchema } from "@modelcontextprotocol/sdk/types.js";
 import { FIXTURE, connect, tempDir, fixtureEntry, freePort, startSseGateway, statusOf, textOf, waitFor } from "./helpers.mjs";
 
-// Not the program's own mark: the program, run by other suites at the same time, ends every
-// process that carries its mark.
-const MARK = `AmbrinGatewayTest-${process.pid}`;
+// Nothing that holds the program's own mark: the program, run by other suites at the same time,
+// ends every process with an environment entry that contains "MANAGED_BY=Ambrin".
+const MARK = `GatewayTest-${process.pid}`;
 
 describe("gateway over SSE with several servers", () => {
   let gw;

@@ -94,6 +94,8 @@ describe("install", () => {
 
   it("from a list row stores autoUpdate false and opens that server's page", async () => {
     await openPage(FIRST);
+    // The list beside the page is read on its own: wait for its rows.
+    await screen.findAllByTestId("server-row", {}, { timeout: 5000 });
     fireEvent.click(within(rowOf(EXCEL)).getByText("Install", { selector: "button" }));
     await screen.findByRole("heading", { name: EXCEL.name, hidden: true });
     expect(screen.getByRole("dialog")).toBeInTheDocument();
