@@ -53,8 +53,13 @@ describe("gateway over SSE with several servers", () => {
     assert.equal(firstStatus.beta, "connecting");
     assert.equal(firstStatus.broken, "error");
     assert.equal(firstStatus["#7"], "error");
-    await waitFor(async () => (await statusOf(gw)).beta === "running");
-    const settled = await statusOf(gw);
+    // Each server settles on its own time; wait until none is still connecting.
+    const connecting = ["alpha", "beta", "missing", "remote"];
+    const settled = await waitFor(async () => {
+      const status = await statusOf(gw);
+      return connecting.some((id) => status[id] === "connecting") ? undefined : status;
+    });
+    assert.equal(settled.beta, "running");
     assert.equal(settled.alpha, "running");
     assert.equal(settled.remote, "running");
     assert.equal(settled.missing, "error");
