@@ -3,7 +3,7 @@
 // served, and no gateway process left once the main window closes.
 //
 // Every program start runs a gateway on 1598, so this file is not named *.test.mjs:
-// CTest runs it alone (test e2e_gateway, which never overlaps the test e2e).
+// CTest runs it alone, as the test e2e_gateway.
 import assert from "node:assert/strict";
 import { readFileSync, readdirSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
