@@ -5,7 +5,6 @@
 #include "mcp/api.hpp"
 #include "mcp/context.hpp"
 #include "mcp/gateway_config.hpp"
-#include "mcp/gateway_destroy.hpp"
 #include "mcp/gateway_install.hpp"
 #include "mcp/gateway_paths.hpp"
 #include "mcp/gateway_start.hpp"
@@ -16,6 +15,12 @@
 
 namespace ambrin::lib {
 namespace {
+
+// One per program: its gateway starts take turns with the close of the main window.
+const mcp::McpContext& mcp_context(shell::App& app) {
+  static const mcp::McpContext context = mcp::host_mcp_context(app.paths());
+  return context;
+}
 
 mcp::WriteGatewayConfig config_writer(shell::App& app) {
   return [&app] { return mcp::write_gateway_config(app); };
@@ -46,7 +51,7 @@ Program program() {
         [&app](std::function<void()> task) { app.spawn(std::move(task)); }, system_timing());
   };
   p.setup.start_gateway = [](shell::App& app) {
-    mcp::start_gateway(mcp::host_mcp_context(app.paths()), config_writer(app));
+    mcp::start_gateway(mcp_context(app), config_writer(app));
   };
   p.setup.start_monitor = [](shell::App& app) {
     monitor::start_monitor([&app](const std::string& event,
@@ -54,14 +59,12 @@ Program program() {
                            [&app](std::function<void()> task) { app.spawn(std::move(task)); },
                            system_timing());
   };
-  p.setup.destroy_gateway = [](shell::App& app) {
-    mcp::destroy_gateway(mcp::host_mcp_context(app.paths()));
-  };
+  p.setup.destroy_gateway = [](shell::App& app) { mcp::close_gateway(mcp_context(app)); };
   // Changes of the last moments before the end, not yet saved by the stores themselves.
   p.at_exit = [](shell::App& app) { shell::stores(app).flush(); };
   p.command_bodies = [](shell::App& app) {
     // The program's environment is read once; every command reads its files afresh.
-    auto context = mcp::host_mcp_context(app.paths());
+    const auto& context = mcp_context(app);
     CommandBodies bodies;
     bodies.read_servers = [&app] { return manifest::read_servers(app.paths()); };
     bodies.install = [context](const McpServerMeta& metadata, shell::ChannelPtr channel) {

@@ -19,6 +19,9 @@ std::string as_text(const std::filesystem::path& path) {
 
 void start_gateway(const McpContext& context, const WriteGatewayConfig& write_config) {
   auto log = log::get("ambrin_client_lib::mcp::gateway");
+  // Held until the gateway runs, so a close never falls between a start's steps.
+  std::unique_lock lock(context.starts->mutex);
+  if (context.starts->closed) return;
   destroy_gateway(context);
   const auto entry = install_gateway(context);
 
@@ -51,12 +54,17 @@ void start_gateway(const McpContext& context, const WriteGatewayConfig& write_co
     log->error("failed to start mcp-gateway {}", gateway.error());
     return;
   }
+  context.starts->running_pid = gateway->pid;
+  lock.unlock();
+
   // Only the output is followed; the gateway's id is in its pid file.
   while (auto event = gateway->events.next()) {
     if (event->kind != platform::ChildEvent::Kind::Terminated) {
       log->info("stderr: {}", event->text);
     }
   }
+  lock.lock();
+  if (context.starts->running_pid == gateway->pid) context.starts->running_pid.reset();
 }
 
 std::string reload(const McpContext& context, const WriteGatewayConfig& write_config) {
@@ -66,6 +74,17 @@ std::string reload(const McpContext& context, const WriteGatewayConfig& write_co
 
 void stop(const McpContext& context) {
   destroy_gateway(context);
+}
+
+void close_gateway(const McpContext& context) {
+  std::lock_guard lock(context.starts->mutex);
+  context.starts->closed = true;
+  destroy_gateway(context);
+  // A gateway that has not written its pid file yet is still this program's child.
+  if (context.starts->running_pid) {
+    kill_process_tree(static_cast<std::uint32_t>(*context.starts->running_pid),
+                      managed_marker(context.managed_by));
+  }
 }
 
 }  // namespace ambrin::mcp

@@ -23,4 +23,8 @@ std::string reload(const McpContext& context, const WriteGatewayConfig& write_co
 // Command `stop`: ends the gateway.
 void stop(const McpContext& context);
 
+// The program's close: ends the gateway as `stop` does, also one whose start is
+// under way and has not written its pid file yet, and lets no gateway start after it.
+void close_gateway(const McpContext& context);
+
 }  // namespace ambrin::mcp

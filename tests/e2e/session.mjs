@@ -109,6 +109,7 @@ export async function startSession({
     driverLog: () => driverLog,
     get: (path) => request(base, "GET", session + path),
     post: (path, body = {}) => request(base, "POST", session + path, body),
+    delete: (path) => request(base, "DELETE", session + path),
 
     // Runs `body` as an async function in the page; `args` become `arguments`.
     async evalAsync(body, args = []) {

@@ -108,6 +108,30 @@ TEST_F(StartGateway, ReloadEndsTheRunningGatewayAndAnswersWhenItsOwnHasEnded) {
   EXPECT_TRUE(quiet.lines().empty());
 }
 
+TEST_F(StartGateway, CloseEndsAGatewayWithoutPidFileAndNoStartFollows) {
+  // A gateway caught before it wrote its pid file.
+  const fs::path started = home.dir / "started";
+  testing::write_script(home.node_dir() / "node",
+                        "echo $$ > \"" + started.string() + "\"\nexec sleep 300\n");
+  auto first = std::async(std::launch::async, [&] { start_gateway(home.context, write_config); });
+  std::string pid;
+  for (int i = 0; i < 300 && pid.empty(); ++i) {
+    pid = testing::read_file(started);
+    if (pid.empty()) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_FALSE(pid.empty());
+
+  close_gateway(home.context);
+  ASSERT_EQ(first.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(fs::exists("/proc/" + pid.substr(0, pid.find('\n'))));
+
+  fs::remove(started);
+  const int written = configs_written;
+  start_gateway(home.context, write_config);
+  EXPECT_EQ(configs_written, written);
+  EXPECT_FALSE(fs::exists(started));
+}
+
 TEST_F(StartGateway, NoGatewayWithoutAConfiguration) {
   stand_in_node("exit 0");
   testing::LogCapture log;
