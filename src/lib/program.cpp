@@ -28,9 +28,14 @@ mcp::WriteGatewayConfig config_writer(shell::App& app) {
 
 integration::GatewayLaunch gateway_launch(shell::App& app, mcp::McpContext context) {
   const AppPaths& paths = app.paths();
-  return integration::GatewayLaunch{[&paths] { return mcp::gateway_config_path(paths); },
-                                    [context] { return mcp::install_gateway(context); },
-                                    [&paths] { return sidecar::NodeSidecar().runtime_dir(paths); }};
+  return integration::GatewayLaunch{
+      [&paths] { return mcp::gateway_config_path(paths); },
+      // Waits for a gateway start that is installing the package right now.
+      [context] {
+        std::lock_guard lock(context.starts->mutex);
+        return mcp::install_gateway(context);
+      },
+      [&paths] { return sidecar::NodeSidecar().runtime_dir(paths); }};
 }
 
 }  // namespace
