@@ -15,15 +15,6 @@ namespace fs = std::filesystem;
 using testing::file_bytes;
 using testing::put_file;
 
-const std::string kCursorEntry =
-    "{\n"
-    "  \"mcpServers\": {\n"
-    "    \"ambrin\": {\n"
-    "      \"url\": \"http://localhost:1598/sse\"\n"
-    "    }\n"
-    "  }\n"
-    "}";
-
 // Gateway files and runtime under the test's home; records the order of the calls.
 class ChangeConnectTest : public ::testing::Test {
  protected:
@@ -118,7 +109,7 @@ TEST_F(ChangeConnectTest, StdioClientGetsNodeWithEntryScriptAndConfiguration) {
 TEST_F(ChangeConnectTest, SseClientGetsTheGatewayUrlWithoutTouchingTheGateway) {
   fs::create_directories(home_.cursor_dir());
   ASSERT_TRUE(change("cursor", true).ok());
-  EXPECT_EQ(file_bytes(home_.cursor_file()), kCursorEntry);
+  EXPECT_EQ(file_bytes(home_.cursor_file()), testing::kSseOnlyFile);
   EXPECT_TRUE(calls_.empty());
 
   testing::LogCapture capture;

@@ -51,4 +51,14 @@ inline void put_file(const std::filesystem::path& path, std::string_view bytes) 
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The program's SSE entry as a client configuration file holding only it.
+inline const std::string kSseOnlyFile =
+    "{\n"
+    "  \"mcpServers\": {\n"
+    "    \"ambrin\": {\n"
+    "      \"url\": \"http://localhost:1598/sse\"\n"
+    "    }\n"
+    "  }\n"
+    "}";
+
 }  // namespace ambrin::testing

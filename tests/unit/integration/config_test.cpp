@@ -27,15 +27,6 @@ const McpConnectTransport kSse{SseConnectConfig{"http://localhost:1598/sse", {}}
 const McpConnectTransport kStdio{StdioConnectConfig{
     "/opt/node/bin/node", {"/gw/dist/index.js", "/data/mcp-proxy/config.json"}, {}}};
 
-const std::string kSseOnly =
-    "{\n"
-    "  \"mcpServers\": {\n"
-    "    \"ambrin\": {\n"
-    "      \"url\": \"http://localhost:1598/sse\"\n"
-    "    }\n"
-    "  }\n"
-    "}";
-
 const std::string kStdioOnly =
     "{\n"
     "  \"mcpServers\": {\n"
@@ -72,14 +63,14 @@ TEST_F(ClientConfigTest, WritesTheEntryInThePrettySortedForm) {
     Op op;
     std::string after;
   } cases[] = {
-      {"new file, SSE entry", std::nullopt, Op::ConnectSse, kSseOnly},
+      {"new file, SSE entry", std::nullopt, Op::ConnectSse, testing::kSseOnlyFile},
       {"new file, stdio entry", std::nullopt, Op::ConnectStdio, kStdioOnly},
-      {"connecting twice", kSseOnly, Op::ConnectSse, kSseOnly},
-      {"root null", "null", Op::ConnectSse, kSseOnly},
-      {"empty object", " {} ", Op::ConnectSse, kSseOnly},
+      {"connecting twice", testing::kSseOnlyFile, Op::ConnectSse, testing::kSseOnlyFile},
+      {"root null", "null", Op::ConnectSse, testing::kSseOnlyFile},
+      {"empty object", " {} ", Op::ConnectSse, testing::kSseOnlyFile},
       {"old entry replaced whole",
        R"({"mcpServers": {"ambrin": {"command": "old", "args": [], "env": {"K": "v"}}}})",
-       Op::ConnectSse, kSseOnly},
+       Op::ConnectSse, testing::kSseOnlyFile},
       {"other servers sorted around the entry",
        R"({"mcpServers": {"zed": {"url": "http://z"}, "abc": {"command": "a", "args": []}}})",
        Op::ConnectSse,
@@ -159,7 +150,7 @@ TEST_F(ClientConfigTest, FailuresLeaveTheFileAsItWas) {
     bool disconnect_fails;
     std::string cause;  // part of the error text
   } cases[] = {
-      {"byte-order mark", "\xEF\xBB\xBF" + kSseOnly, true, "byte-order mark"},
+      {"byte-order mark", "\xEF\xBB\xBF" + testing::kSseOnlyFile, true, "byte-order mark"},
       {"not UTF-8", "{\"a\": \"\xFF\"}", true, "stream did not contain valid UTF-8"},
       {"not JSON", "{\"mcpServers\": {", true, "syntax error"},
       {"empty file", "", true, "syntax error"},
@@ -284,7 +275,7 @@ TEST_F(ClientConfigTest, RewriteKeepsPermissionsAndSymbolicLinks) {
   fs::create_symlink(real, link);
   ASSERT_TRUE(connect_app_config(link, kSse).ok());
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(file_bytes(real), kSseOnly);
+  EXPECT_EQ(file_bytes(real), testing::kSseOnlyFile);
 
   // A new file gets the usual mode for the umask.
   const mode_t old_mask = ::umask(027);

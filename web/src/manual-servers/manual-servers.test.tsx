@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { builtinCatalogue } from "../catalogue/catalogue";
 import type { FakeBridge } from "../test/fake-bridge";
-import { editorText, pasteIntoEditor, renderRoute, serverPageBridge, stubGatewayStatus } from "../test/render-route";
+import { editorText, pasteIntoEditor, renderRoute, setUpServerPage } from "../test/render-route";
 import { shortened } from "./error-note";
 
 const FIRST = builtinCatalogue.servers[0];
@@ -35,9 +35,7 @@ async function openEditDialog(name: string) {
 }
 
 beforeEach(() => {
-  bridge = serverPageBridge();
-  stubGatewayStatus([]);
-  vi.spyOn(console, "log").mockImplementation(() => {});
+  bridge = setUpServerPage();
 });
 
 afterEach(() => {

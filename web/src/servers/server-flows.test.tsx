@@ -4,7 +4,7 @@ import { builtinCatalogue } from "../catalogue/catalogue";
 import type { CatalogueEntry } from "../catalogue/types";
 import type { InstalledServer } from "../data/records";
 import type { FakeBridge } from "../test/fake-bridge";
-import { builtinEntry, renderRoute, serverPageBridge, stubGatewayStatus } from "../test/render-route";
+import { builtinEntry, renderRoute, setUpServerPage } from "../test/render-route";
 
 const FIRST = builtinCatalogue.servers[0]; // needs its API key
 const EXCEL = builtinEntry("Excel"); // needs no settings
@@ -38,9 +38,7 @@ function pendingInstall() {
 }
 
 beforeEach(() => {
-  bridge = serverPageBridge();
-  stubGatewayStatus([]);
-  vi.spyOn(console, "log").mockImplementation(() => {});
+  bridge = setUpServerPage();
 });
 
 afterEach(() => {

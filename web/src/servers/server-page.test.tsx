@@ -5,7 +5,7 @@ import { builtinCatalogue } from "../catalogue/catalogue";
 import type { CatalogueEntry } from "../catalogue/types";
 import type { InstalledServer } from "../data/records";
 import type { FakeBridge } from "../test/fake-bridge";
-import { builtinEntry, renderRoute, serverPageBridge, stubGatewayStatus } from "../test/render-route";
+import { builtinEntry, renderRoute, setUpServerPage, stubGatewayStatus } from "../test/render-route";
 
 const FIRST = builtinCatalogue.servers[0];
 const CLICKHOUSE = builtinEntry("Clickhouse");
@@ -31,9 +31,7 @@ const updateButton = () => screen.getByText("Update settings", { selector: "butt
 const detail = () => screen.getByRole("heading", { level: 1 }).parentElement!;
 
 beforeEach(() => {
-  bridge = serverPageBridge();
-  stubGatewayStatus([]);
-  vi.spyOn(console, "log").mockImplementation(() => {});
+  bridge = setUpServerPage();
 });
 
 afterEach(() => {

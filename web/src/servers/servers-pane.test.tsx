@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { builtinCatalogue } from "../catalogue/catalogue";
 import type { InstalledServer } from "../data/records";
 import type { FakeBridge } from "../test/fake-bridge";
-import { builtinEntry, renderRoute, serverPageBridge, stubGatewayStatus } from "../test/render-route";
+import { builtinEntry, renderRoute, setUpServerPage, stubGatewayStatus } from "../test/render-route";
 import { defaultRow } from "./server-rows";
 
 const FIRST = builtinCatalogue.servers[0];
@@ -37,9 +37,7 @@ async function openAvailable(path?: string) {
 }
 
 beforeEach(() => {
-  bridge = serverPageBridge();
-  stubGatewayStatus([]);
-  vi.spyOn(console, "log").mockImplementation(() => {});
+  bridge = setUpServerPage();
 });
 
 afterEach(() => {

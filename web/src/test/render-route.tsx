@@ -32,6 +32,15 @@ export function serverPageBridge(): FakeBridge {
     .command("uninstall", () => "uninstalled");
 }
 
+// The start of a server-page test: that bridge, a gateway serving nothing and a quiet console.
+// Tests undo the status stub with vi.unstubAllGlobals().
+export function setUpServerPage(): FakeBridge {
+  const bridge = serverPageBridge();
+  stubGatewayStatus([]);
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  return bridge;
+}
+
 // The gateway's status endpoint answering the given records.
 export function stubGatewayStatus(records: { id: string; status: string }[]) {
   const fetch = vi.fn(async () => new Response(JSON.stringify(records)));
