@@ -94,4 +94,11 @@ bool kill_process(std::uint32_t pid) {
   return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
 }
 
+bool kill_own_child(std::uint32_t pid) {
+  const auto parent = parent_from_stat(read_proc_file("/proc/" + std::to_string(pid) + "/stat"));
+  // Not reaped while it is our child, so the id cannot name another process.
+  if (parent != static_cast<std::uint32_t>(::getpid())) return false;
+  return kill_process(pid);
+}
+
 }  // namespace ambrin::platform
