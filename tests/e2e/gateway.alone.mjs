@@ -5,12 +5,12 @@
 // Every program start runs a gateway on 1598, so this file is not named *.test.mjs:
 // CTest runs it alone, as the test e2e_gateway.
 import assert from "node:assert/strict";
-import { readFileSync, readdirSync } from "node:fs";
+import { existsSync, readFileSync, readdirSync, realpathSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
-import { startSession } from "./session.mjs";
+import { binary, startSession } from "./session.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const fixtureServer = resolve(here, "../../gateway/test/fixtures/server.mjs");
@@ -186,4 +186,53 @@ test("closing the main window ends the gateway and its servers", async () => {
     // the program may end before it answers
   }
   await waitForNoMarkedProcess(app.folders.HOME, 5000);
+});
+
+// The program that WebKitWebDriver started for the session.
+function programPid(driverPid) {
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, "latin1");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (parent === driverPid && realpathSync(`/proc/${pid}/exe`) === realpathSync(binary)) return Number(pid);
+    } catch {
+      // ended meanwhile, or not ours to read
+    }
+  }
+  return undefined;
+}
+
+const alive = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+test("SIGTERM closes the program as the main window's close does: gateway ended, stores saved", async () => {
+  await app.stop();
+  app = await startSession();
+  const home = app.folders.HOME;
+  const appData = join(app.folders.XDG_DATA_HOME, "com.ambrin.client");
+  const pidFile = join(appData, "mcp-proxy", "pid");
+  // The start-up task's gateway serves an empty list.
+  for (let i = 0; i < 200 && !(existsSync(pidFile) && (await statuses()) !== undefined); i++) await sleep(50);
+  assert.ok(existsSync(pidFile), "no gateway was running");
+  const pid = programPid(app.driverPid);
+  assert.ok(pid, "the program's process was not found");
+
+  // Sent before the store's own save, 100 ms after the change.
+  await setRecord("mcp.json", "unsaved", { name: "unsaved", enabled: false, configure: { command: "x" } });
+  process.kill(pid, "SIGTERM");
+  for (let i = 0; i < 200 && alive(pid); i++) await sleep(50);
+  assert.equal(alive(pid), false, "the program did not end");
+
+  assert.equal(existsSync(pidFile), false, "the gateway was not ended by the program");
+  const log = readFileSync(join(appData, "logs", "Ambrin.log"), "utf8");
+  assert.match(log, /Gateway pid destroyed: /);
+  const saved = JSON.parse(readFileSync(join(app.folders.XDG_CONFIG_HOME, "com.ambrin.client", "mcp.json"), "utf8"));
+  assert.equal(saved.unsaved?.name, "unsaved");
+  await waitForNoMarkedProcess(home, 3000);
 });
