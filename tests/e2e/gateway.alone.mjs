@@ -7,6 +7,7 @@
 import assert from "node:assert/strict";
 import { existsSync, readFileSync, readdirSync, realpathSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
+import { createServer } from "node:http";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
@@ -87,6 +88,26 @@ after(async () => {
   }
 });
 
+// Serves `list` at the gateway's status address until a request has fetched it.
+async function servedOnceToTheMonitor(list) {
+  const body = JSON.stringify(list);
+  let fetched;
+  const served = new Promise((resolve) => (fetched = resolve));
+  const servers = ["127.0.0.1", "::1"].map((host) =>
+    createServer((request, response) => {
+      response.on("finish", () => request.url === "/servers" && fetched());
+      response.writeHead(200, { "content-type": "application/json" }).end(body);
+    })
+      // A machine without ::1 is served on 127.0.0.1 alone.
+      .on("error", () => {})
+      .listen(1598, host),
+  );
+  const timeout = sleep(15000).then(() => "timeout");
+  const outcome = await Promise.race([served, timeout]);
+  await Promise.all(servers.map((server) => new Promise((r) => server.close(r))));
+  assert.notEqual(outcome, "timeout", "the monitor did not fetch the list within 15 s");
+}
+
 // Sets a record of a store from the page; the store writes it on its own shortly after.
 const setRecord = (store, key, value) =>
   app.evalAsync(
@@ -117,11 +138,6 @@ test("reload serves a manual stdio server within 2 s, and stop ends every marked
 });
 
 test("a server installed from the npm registry is served after reload", async () => {
-  // The monitor tells of changes only after it has seen one list: the fixture's gateway serves it.
-  await startReload();
-  await waitForStatus("fixture", "running", 2000);
-  const baseline = Date.now() + 4500;
-
   const install = await app.evalAsync(
     `const ipc = window.__AMBRIN_IPC__;
      const frames = [];
@@ -156,8 +172,9 @@ test("a server installed from the npm registry is served after reload", async ()
   );
   assert.equal(changed.ok, true, JSON.stringify(changed.error));
 
-  // Pauses of the monitor are 1 to 4 s: it has fetched at least once by now.
-  await sleep(baseline - Date.now());
+  // The monitor tells of changes only after it has seen one list: a stand-in serves one in
+  // place of the stopped gateway until the monitor has fetched it.
+  await servedOnceToTheMonitor([{ id: "stand-in", status: "running" }]);
   await setRecord("servers.json", memory.id, {
     installed: true,
     enabled: true,
