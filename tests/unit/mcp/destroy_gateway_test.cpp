@@ -73,12 +73,16 @@ struct Processes {
       if (pidfd.valid()) ::syscall(SYS_pidfd_send_signal, pidfd.get(), SIGKILL, nullptr, 0);
     }
   }
+  // Answers once the shell runs, so that its environment is its own, not this program's.
   int start(platform::EnvEntries env, std::string script) {
     auto child = platform::spawn_child({.program = "/bin/sh",
-                                        .args = {"-c", std::move(script)},
+                                        .args = {"-c", "echo started; " + std::move(script)},
                                         .env = std::move(env),
                                         .working_dir = {}});
     EXPECT_TRUE(child.ok());
+    if (!child.ok()) return 0;
+    const auto first = child->events.next();
+    EXPECT_TRUE(first && first->text == "started\n");
     return adopt(child->pid);
   }
   int adopt(int pid) {
