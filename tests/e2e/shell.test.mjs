@@ -130,6 +130,15 @@ describe("hardening", () => {
     assert.equal((await app.invoke("foo")).error, "Command foo not found");
   });
 
+  test("every message is answered: lone surrogates and deep nesting", async () => {
+    assert.deepEqual(await app.invoke("foo", { text: "a\ud800b" }), { ok: false, error: "Command foo not found" });
+    const deep = await app.evalAsync(`
+      let value = 0;
+      for (let i = 0; i < 5000; i++) value = [value];
+      return await window.__AMBRIN_IPC__.invoke("read_servers", { value }).then(() => "answered", (e) => e);`);
+    assert.deepEqual(deep, { ok: true, value: "invalid message: nested deeper than 128 levels" });
+  });
+
   test("no frame loads a page from another origin", async () => {
     const target = "data:text/plain,framed";
     const seen = refusals(target);
