@@ -191,8 +191,10 @@ TEST_F(StartGateway, CloseEndsItsGatewayEvenBeforeItCarriesTheMark) {
   ASSERT_TRUE(unmarked());
 
   close_gateway(home.context);
-  ASSERT_EQ(start.wait_for(10s), std::future_status::ready);
-  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(id)));
+  const bool ended = start.wait_for(10s) == std::future_status::ready;
+  // Lets the start end when the close has missed its gateway.
+  if (!ended) ::kill(static_cast<pid_t>(id), SIGKILL);
+  EXPECT_TRUE(ended) << "the close left its unmarked gateway running";
 }
 
 TEST_F(StartGateway, NoGatewayWithoutAConfiguration) {

@@ -24,7 +24,8 @@ TEST(SessionEnd, FirstSignalClosesAndTheSecondEndsAtOnce) {
             ::kill(::getpid(), signal);
           });
           // Bounded: a swallowed second signal ends the run with another outcome.
-          g_timeout_add_seconds(20, [](gpointer) -> gboolean { std::_Exit(3); }, nullptr);
+          g_timeout_add_seconds(
+              20, [](gpointer) -> gboolean { std::_Exit(3); }, nullptr);
           ::kill(::getpid(), signal);
           g_main_loop_run(loop);
         },
