@@ -6,8 +6,6 @@ import { checkAccess, corsHeaders, headerValues, preflightHeaders } from "./acce
 import type { Gateway } from "./gateway.js";
 import { decodeText, type ErrorAnswer } from "./jsonrpc.js";
 import { errorText, log } from "./log.js";
-import { RefusalLog, serveOwnAccountOnly } from "./own-account.js";
-import { peerUid } from "./peer-uid.js";
 import { openSession } from "./session.js";
 
 export const SSE_PATH = "/sse";
@@ -83,13 +81,11 @@ export function createHttpServer(gateway: Gateway, port: number): HttpServer {
   };
 
   // A request without Host is refused by the access check, with the same answer as a foreign Host.
-  const server = createServer({ requireHostHeader: false }, (req, res) => {
+  return createServer({ requireHostHeader: false }, (req, res) => {
     handle(req, res).catch((e: unknown) => {
       log("warn", `${req.method} ${req.url}: ${errorText(e)}`);
       if (!res.headersSent) send(res, 500, {}, "Internal Server Error");
       else res.end();
     });
   });
-  serveOwnAccountOnly(server, process.getuid?.(), peerUid, new RefusalLog((line) => log("warn", line)));
-  return server;
 }

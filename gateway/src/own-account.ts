@@ -1,9 +1,9 @@
 // The HTTP side serves only the account the gateway runs as. It holds that user's servers (their
 // keys, files and memory), and every client the program sets up runs as that user, so a process of
 // any other account, or of one that cannot be told, is turned away. Each connection is judged once,
-// as it is accepted: it is closed before any of its bytes are read.
+// as it is accepted and before any of its bytes are read: the listening servers hand it over paused.
 
-import type { Server, Socket } from "node:net";
+import type { Socket } from "node:net";
 import type { Endpoint } from "./peer-uid.js";
 
 // One line for the first refusal, then at most one line per interval with the count of the others,
@@ -36,22 +36,29 @@ export class RefusalLog {
   }
 }
 
-export function serveOwnAccountOnly(
-  server: Server,
+// A handler for connections accepted paused: those of the own account are passed on and resumed,
+// the others closed unread.
+export function ownAccountGate(
   ownUid: number | undefined,
-  lookup: (peer: Endpoint, local: Endpoint) => number | undefined,
+  lookup: (peer: Endpoint, local: Endpoint) => Promise<number | undefined>,
   refusals: RefusalLog,
-): void {
-  // Added after the HTTP server's own listener, which only prepares the socket: nothing is read
-  // before this returns.
-  server.on("connection", (socket: Socket) => {
+  pass: (socket: Socket) => void,
+): (socket: Socket) => void {
+  return (socket) => {
     const { remoteAddress, remotePort, localAddress, localPort } = socket;
-    const uid =
-      remoteAddress === undefined || remotePort === undefined || localAddress === undefined || localPort === undefined
-        ? undefined
-        : lookup({ address: remoteAddress, port: remotePort }, { address: localAddress, port: localPort });
-    if (uid !== undefined && uid === ownUid) return;
-    socket.destroy();
-    refusals.refused(`a connection from ${remoteAddress}:${remotePort} (account ${uid ?? "unknown"})`);
-  });
+    const known = remoteAddress !== undefined && remotePort !== undefined && localAddress !== undefined && localPort !== undefined;
+    const uid = known
+      ? lookup({ address: remoteAddress, port: remotePort }, { address: localAddress, port: localPort }).catch(() => undefined)
+      : Promise.resolve(undefined);
+    void uid.then((id) => {
+      if (id !== undefined && id === ownUid) {
+        if (socket.destroyed) return;
+        pass(socket);
+        socket.resume();
+        return;
+      }
+      socket.destroy();
+      refusals.refused(`a connection from ${remoteAddress}:${remotePort} (account ${id ?? "unknown"})`);
+    });
+  };
 }

@@ -3,7 +3,7 @@
 // peer's, its state, the uid that owns it and its inode. Addresses are printed as 32-bit words in
 // the machine's byte order (127.0.0.1 reads 0100007F on little-endian machines), ports in hex.
 
-import { readFileSync } from "node:fs";
+import { open } from "node:fs/promises";
 import { isIPv4, isIPv6 } from "node:net";
 import { endianness } from "node:os";
 
@@ -81,28 +81,44 @@ export function ownerUid(table: string, self: string, peer: string): number | un
   return undefined;
 }
 
-export function readProcTable(table: Table): string | undefined {
+export type Search = (table: Table, find: (text: string) => number | undefined) => Promise<number | undefined>;
+
+// Reads the table until `find` gives an answer: the kernel hands it out a page per read and walks
+// its socket lists for each, so a row near the top is found without reading the rest.
+export async function searchProcTable(table: Table, find: (text: string) => number | undefined): Promise<number | undefined> {
+  let file;
   try {
-    return readFileSync(`/proc/net/${table}`, "latin1");
+    file = await open(`/proc/net/${table}`, "r");
+    const buffer = Buffer.alloc(64 * 1024);
+    let text = "";
+    for (;;) {
+      const { bytesRead } = await file.read(buffer, 0, buffer.length, null);
+      if (bytesRead === 0) return undefined;
+      text += buffer.toString("latin1", 0, bytesRead);
+      // Only whole lines: the last one may still be cut.
+      const found = find(text.slice(0, text.lastIndexOf("\n") + 1));
+      if (found !== undefined) return found;
+    }
   } catch {
     return undefined;
+  } finally {
+    await file?.close();
   }
 }
 
 // The uid of the process that holds the far end of the connection from `peer` to `local` (as this
 // side sees them), or undefined when no table shows it.
-export function peerUid(
+export async function peerUid(
   peer: Endpoint,
   local: Endpoint,
-  read: (table: Table) => string | undefined = readProcTable,
+  search: Search = searchProcTable,
   littleEndian = endianness() === "LE",
-): number | undefined {
+): Promise<number | undefined> {
   for (const table of ["tcp", "tcp6"] as const) {
     const self = procEndpoint(peer, table, littleEndian);
     const other = procEndpoint(local, table, littleEndian);
     if (self === undefined || other === undefined) continue;
-    const text = read(table);
-    const uid = text === undefined ? undefined : ownerUid(text, self, other);
+    const uid = await search(table, (text) => ownerUid(text, self, other));
     if (uid !== undefined) return uid;
   }
   return undefined;

@@ -70,7 +70,7 @@ describe("peer account from the socket tables", () => {
     for (const c of cases) assert.equal(peer.ownerUid(c.table, c.self, c.peer), c.uid, `${c.self} ${c.peer}`);
   });
 
-  test("looks in the IPv4 table first, then in the IPv6 table, where dual-stack clients are", () => {
+  test("looks in the IPv4 table first, then in the IPv6 table, where dual-stack clients are", async () => {
     const server4 = { address: "127.0.0.1", port: SERVER_PORT };
     const server6 = { address: "::1", port: SERVER_PORT };
     const cases = [
@@ -82,10 +82,24 @@ describe("peer account from the socket tables", () => {
     ];
     for (const c of cases) {
       const read = [];
-      const uid = peer.peerUid(c.peer, c.local, (t) => (read.push(t), c.tables[t]), true);
+      const search = async (table, find) => {
+        read.push(table);
+        return c.tables[table] === undefined ? undefined : find(c.tables[table]);
+      };
+      const uid = await peer.peerUid(c.peer, c.local, search, true);
       assert.equal(uid, c.uid, JSON.stringify(c.peer));
       assert.deepEqual(read, c.read, JSON.stringify(c.peer));
     }
+  });
+
+  test("reads a table in whole lines until the row is found", async () => {
+    const seen = [];
+    assert.equal(await peer.searchProcTable("tcp", (text) => void seen.push(text)), undefined);
+    assert.ok(seen.length > 0);
+    for (const text of seen) assert.match(text, /^\s*sl\s+local_address[^]*\n$/);
+    let calls = 0;
+    assert.equal(await peer.searchProcTable("tcp", () => (++calls, 7)), 7);
+    assert.equal(calls, 1);
   });
 
   test("tells this machine's live connections apart by account", async (t) => {
@@ -96,7 +110,7 @@ describe("peer account from the socket tables", () => {
     const uidOfAccepted = async (count) => {
       await waitFor(() => accepted.length >= count);
       const s = accepted[count - 1];
-      return peer.peerUid({ address: s.remoteAddress, port: s.remotePort }, { address: s.localAddress, port: s.localPort });
+      return await peer.peerUid({ address: s.remoteAddress, port: s.remotePort }, { address: s.localAddress, port: s.localPort });
     };
     const { port } = server.address();
     const clients = [];
@@ -171,26 +185,33 @@ describe("own account only", () => {
     assert.equal(pending.length, 0);
   });
 
-  test("serves the own account and closes other or unknown ones before reading", async () => {
+  test("passes on connections of the own account, and closes other or unknown ones unread", async () => {
     const OWN = 4242;
     const cases = [
       { uid: OWN, served: true },
       { uid: OWN + 1, served: false },
       { uid: 0, served: false },
       { uid: undefined, served: false },
+      { uid: new Error("table unreadable"), served: false },
     ];
     for (const c of cases) {
       const lines = [];
       const looked = [];
-      const server = createServer((socket) => {
-        socket.once("data", (d) => socket.end(`got ${d}`));
-      });
-      own.serveOwnAccountOnly(
-        server,
+      const received = [];
+      const gate = own.ownAccountGate(
         OWN,
-        (peer, local) => (looked.push({ peer, local }), c.uid),
+        async (peer, local) => {
+          looked.push({ peer, local });
+          if (c.uid instanceof Error) throw c.uid;
+          return c.uid;
+        },
         new own.RefusalLog((l) => lines.push(l)),
+        (socket) => socket.once("data", (d) => socket.end(`got ${d}`)),
       );
+      const server = createServer({ pauseOnConnect: true }, (socket) => {
+        socket.on("data", (d) => received.push(String(d)));
+        gate(socket);
+      });
       await new Promise((r) => server.listen(0, "127.0.0.1", r));
       const { port } = server.address();
       const client = tcpConnect(port, "127.0.0.1");
@@ -204,12 +225,12 @@ describe("own account only", () => {
       });
       await new Promise((r) => client.on("close", r));
       server.close();
-      assert.equal(answer, c.served ? "got hello" : "", String(c.uid));
-      assert.deepEqual(looked, [
-        { peer: { address: "127.0.0.1", port: clientPort }, local: { address: "127.0.0.1", port } },
-      ]);
-      const who = `127.0.0.1:${clientPort} (account ${c.uid ?? "unknown"})`;
-      assert.deepEqual(lines, c.served ? [] : [`refused a connection from ${who}`], String(c.uid));
+      const what = String(c.uid);
+      assert.equal(answer, c.served ? "got hello" : "", what);
+      assert.deepEqual(received, c.served ? ["hello"] : [], what);
+      assert.deepEqual(looked, [{ peer: { address: "127.0.0.1", port: clientPort }, local: { address: "127.0.0.1", port } }]);
+      const who = `127.0.0.1:${clientPort} (account ${typeof c.uid === "number" ? c.uid : "unknown"})`;
+      assert.deepEqual(lines, c.served ? [] : [`refused a connection from ${who}`], what);
     }
   });
 });
