@@ -83,27 +83,32 @@ export function ownerUid(table: string, self: string, peer: string): number | un
 
 export type Search = (table: Table, find: (text: string) => number | undefined) => Promise<number | undefined>;
 
-// Reads the table until `find` gives an answer: the kernel hands it out a page per read and walks
-// its socket lists for each, so a row near the top is found without reading the rest.
-export async function searchProcTable(table: Table, find: (text: string) => number | undefined): Promise<number | undefined> {
+// Reads the table until `find` gives an answer, handing it each stretch of whole lines as it
+// comes: the kernel hands the table out a page per read and walks its socket lists for each, so a
+// row near the top is found without reading the rest.
+export async function searchTable(path: string, find: (text: string) => number | undefined): Promise<number | undefined> {
   let file;
   try {
-    file = await open(`/proc/net/${table}`, "r");
+    file = await open(path, "r");
     const buffer = Buffer.alloc(64 * 1024);
-    let text = "";
+    let cut = "";
     for (;;) {
       const { bytesRead } = await file.read(buffer, 0, buffer.length, null);
-      if (bytesRead === 0) return undefined;
-      text += buffer.toString("latin1", 0, bytesRead);
-      // Only whole lines: the last one may still be cut.
-      const found = find(text.slice(0, text.lastIndexOf("\n") + 1));
-      if (found !== undefined) return found;
+      const text = cut + buffer.toString("latin1", 0, bytesRead);
+      const end = bytesRead === 0 ? text.length : text.lastIndexOf("\n") + 1;
+      const found = find(text.slice(0, end));
+      if (found !== undefined || bytesRead === 0) return found;
+      cut = text.slice(end);
     }
   } catch {
     return undefined;
   } finally {
     await file?.close();
   }
+}
+
+export function searchProcTable(table: Table, find: (text: string) => number | undefined): Promise<number | undefined> {
+  return searchTable(`/proc/net/${table}`, find);
 }
 
 // The uid of the process that holds the far end of the connection from `peer` to `local` (as this

@@ -1,7 +1,9 @@
 import assert from "node:assert/strict";
 import { connect as tcpConnect, createServer } from "node:net";
 import { after, before, describe, test } from "node:test";
-import { hasIpv6Loopback, importSource, nobodyAccount, otherAccountUnavailable, runAsNobody, waitFor } from "./helpers.mjs";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { hasIpv6Loopback, importSource, tempDir, nobodyAccount, otherAccountUnavailable, runAsNobody, waitFor } from "./helpers.mjs";
 
 // Rows of a real /proc/net/tcp and tcp6 of a little-endian machine: a server on 127.0.0.1 and ::1
 // port 0x802F, a client of the same account (root) on port 0xE106, one of the account 65534 on
@@ -95,11 +97,31 @@ describe("peer account from the socket tables", () => {
   test("reads a table in whole lines until the row is found", async () => {
     const seen = [];
     assert.equal(await peer.searchProcTable("tcp", (text) => void seen.push(text)), undefined);
-    assert.ok(seen.length > 0);
-    for (const text of seen) assert.match(text, /^\s*sl\s+local_address[^]*\n$/);
+    assert.match(seen[0], /^\s*sl\s+local_address/);
+    for (const text of seen) {
+      if (text !== "") assert.match(text, /\n$/);
+      for (const line of text.split("\n").slice(0, -1)) assert.match(line, /^\s*(sl\s|\d+: [0-9A-F]{8}:[0-9A-F]{4} )/);
+    }
     let calls = 0;
     assert.equal(await peer.searchProcTable("tcp", () => (++calls, 7)), 7);
     assert.equal(calls, 1);
+  });
+
+  test("finds a row that one read of the table cuts in two", async () => {
+    // A table longer than one read, with the wanted row across the end of the first read at
+    // every few characters.
+    const [header, , , , row] = TCP.split("\n");
+    const self = "0100007F:E11E";
+    const filler = (i) => row.replace("E106", (0x1000 + i).toString(16).toUpperCase()).replace(" 1000 ", " 1234 ");
+    const path = join(tempDir(), "tcp");
+    for (let shift = 0; shift < row.length; shift += 7) {
+      const lines = [header + " ".repeat(shift)];
+      const wanted = TCP.split("\n")[5];
+      while (lines.join("\n").length + 1 + wanted.length <= 64 * 1024) lines.push(filler(lines.length));
+      lines.push(wanted, ...Array.from({ length: 40 }, (_, i) => filler(1000 + i)), "");
+      writeFileSync(path, lines.join("\n"));
+      assert.equal(await peer.searchTable(path, (text) => peer.ownerUid(text, self, "0100007F:802F")), 65534, `shift ${shift}`);
+    }
   });
 
   test("tells this machine's live connections apart by account", async (t) => {
