@@ -1,9 +1,9 @@
 import assert from "node:assert/strict";
-import { connect as tcpConnect, createServer } from "node:net";
-import { after, before, describe, test } from "node:test";
 import { writeFileSync } from "node:fs";
+import { connect as tcpConnect, createServer } from "node:net";
 import { join } from "node:path";
-import { hasIpv6Loopback, importSource, tempDir, nobodyAccount, otherAccountUnavailable, runAsNobody, waitFor } from "./helpers.mjs";
+import { before, describe, test } from "node:test";
+import { hasIpv6Loopback, importSource, nobodyAccount, otherAccountUnavailable, runAsNobody, tempDir, waitFor } from "./helpers.mjs";
 
 // Rows of a real /proc/net/tcp and tcp6 of a little-endian machine: a server on 127.0.0.1 and ::1
 // port 0x802F, a client of the same account (root) on port 0xE106, one of the account 65534 on
@@ -110,17 +110,15 @@ describe("peer account from the socket tables", () => {
   test("finds a row that one read of the table cuts in two", async () => {
     // A table longer than one read, with the wanted row across the end of the first read at
     // every few characters.
-    const [header, , , , row] = TCP.split("\n");
-    const self = "0100007F:E11E";
-    const filler = (i) => row.replace("E106", (0x1000 + i).toString(16).toUpperCase()).replace(" 1000 ", " 1234 ");
+    const [header, , , , other, wanted] = TCP.split("\n");
+    const filler = (i) => other.replace("E106", (0x1000 + i).toString(16).toUpperCase());
     const path = join(tempDir(), "tcp");
-    for (let shift = 0; shift < row.length; shift += 7) {
+    for (let shift = 0; shift < wanted.length; shift += 7) {
       const lines = [header + " ".repeat(shift)];
-      const wanted = TCP.split("\n")[5];
       while (lines.join("\n").length + 1 + wanted.length <= 64 * 1024) lines.push(filler(lines.length));
       lines.push(wanted, ...Array.from({ length: 40 }, (_, i) => filler(1000 + i)), "");
       writeFileSync(path, lines.join("\n"));
-      assert.equal(await peer.searchTable(path, (text) => peer.ownerUid(text, self, "0100007F:802F")), 65534, `shift ${shift}`);
+      assert.equal(await peer.searchTable(path, (text) => peer.ownerUid(text, "0100007F:E11E", "0100007F:802F")), 65534, `shift ${shift}`);
     }
   });
 
