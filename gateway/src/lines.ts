@@ -1,6 +1,6 @@
 // Cuts a byte stream into lines in time linear in its length: only the new bytes are searched for
-// the line feed, and each line's text is built up as its bytes arrive (the engine joins such
-// strings without copying them again), so no chunk is held or copied twice.
+// the line feed, and each line's text is built up piece by piece as its bytes arrive; the engine
+// joins the pieces once, when the line is read.
 
 import { StringDecoder } from "node:string_decoder";
 

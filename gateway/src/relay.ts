@@ -23,15 +23,15 @@ export interface Handlers {
 }
 
 export const CONNECTION_CLOSED = -32000;
-export const REQUEST_TIMEOUT = -32001;
+const REQUEST_TIMEOUT = -32001;
 const ID_PREFIX = "gateway-";
 
 // How long a server may take to answer; every progress notification starts the wait anew. Long
 // enough for slow tools, short enough that a server that never answers does not hold a client
 // for good. GATEWAY_REQUEST_TIMEOUT_MS sets another bound.
-export const DEFAULT_REQUEST_TIMEOUT_MS = 10 * 60_000;
+const DEFAULT_REQUEST_TIMEOUT_MS = 10 * 60_000;
 
-export function requestTimeoutMs(env: NodeJS.ProcessEnv): number {
+function requestTimeoutMs(env: NodeJS.ProcessEnv): number {
   const value = Number(env.GATEWAY_REQUEST_TIMEOUT_MS);
   return Number.isInteger(value) && value > 0 ? value : DEFAULT_REQUEST_TIMEOUT_MS;
 }
