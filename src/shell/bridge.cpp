@@ -50,9 +50,8 @@ void Bridge::receive(const PageCaller& caller, std::string_view message) const {
   }
 
   auto id = parsed["id"].get<std::uint64_t>();
-  Reply reply = [sink = caller.sink, id](Result<nlohmann::json> result) {
-    sink(settle_script(id, result));
-  };
+  auto settle = [sink = caller.sink, id](const auto& result) { sink(settle_script(id, result)); };
+  Reply reply = settle;
 
   if (invocation.command.starts_with("plugin:")) {
     if (auto allowed = permission_(invocation); !allowed) {
@@ -68,8 +67,9 @@ void Bridge::receive(const PageCaller& caller, std::string_view message) const {
     return;
   }
 
-  if (!dispatcher_ || !dispatcher_(invocation, reply)) {
-    reply(err("Command " + invocation.command + " not found"));
+  CommandReply command_reply = settle;
+  if (!dispatcher_ || !dispatcher_(invocation, command_reply)) {
+    command_reply(err("Command " + invocation.command + " not found"));
   }
 }
 
