@@ -10,6 +10,7 @@ import {
 import { addManualServer, NO_SERVER, saveManualServer, type ManualServerDocument } from "../data/manual-servers";
 import { ErrorNote } from "./error-note";
 import { checkManualConfig } from "./manual-config-schema";
+import { firstPastedName } from "./pasted-names";
 
 // The code editor is large; it loads when a dialog first opens.
 const JsonEditor = lazy(() => import("./json-editor").then((module) => ({ default: module.JsonEditor })));
@@ -53,12 +54,13 @@ export function ManualConfigDialog({ open, onOpenChange, value }: ManualConfigDi
       setError(check.error);
       return;
     }
-    if (Object.keys(check.document.mcpServers).length === 0) {
+    const name = firstPastedName(text);
+    if (name === undefined) {
       setError(NO_SERVER);
       return;
     }
     try {
-      await (value ? saveManualServer : addManualServer)(check.document);
+      await (value ? saveManualServer : addManualServer)(check.document, name);
     } catch (failure) {
       // Adding reports why it failed (a name already stored); a failed save is not shown.
       if (value) console.error(failure);

@@ -110,6 +110,28 @@ describe("adding a manually configured server", () => {
   });
 });
 
+describe("the first server as pasted", () => {
+  const pasted = '{"mcpServers":{"alpha":{"command":"a"},"42":{"url":"http://localhost:9/sse"}}}';
+
+  it.each<[string, () => Promise<void>]>([
+    ["adding", openAddDialog],
+    [
+      "editing",
+      async () => {
+        manualStore().set("fetch", { name: "fetch", enabled: true, configure: { command: "uvx", args: [] } });
+        await openEditDialog("fetch");
+      },
+    ],
+  ])("%s stores the first name of the text, not the first of the parsed object", async (_case, open) => {
+    await open();
+    act(() => pasteIntoEditor(pasted));
+    confirm();
+    await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());
+    expect(manualStore().get("alpha")).toEqual({ name: "alpha", enabled: true, configure: { command: "a", args: [] } });
+    expect(manualStore().has("42")).toBe(false);
+  });
+});
+
 describe("shortened", () => {
   it.each([
     ["a".repeat(60), "a".repeat(60)],
