@@ -1,4 +1,4 @@
-import { lazy, Suspense, useEffect, useState, type MouseEvent } from "react";
+import { lazy, Suspense, useEffect, useRef, useState, type MouseEvent } from "react";
 import {
   AlertDialog,
   AlertDialogAction,
@@ -9,6 +9,7 @@ import {
 } from "../components/ui/alert-dialog";
 import { addManualServer, NO_SERVER, saveManualServer, type ManualServerDocument } from "../data/manual-servers";
 import { ErrorNote } from "./error-note";
+import type { CloseCompletion } from "./json-editor";
 import { checkManualConfig } from "./manual-config-schema";
 import { firstPastedName } from "./pasted-names";
 
@@ -36,6 +37,7 @@ function parseJson(text: string): { ok: true; document: unknown } | { ok: false 
 export function ManualConfigDialog({ open, onOpenChange, value }: ManualConfigDialogProps) {
   const [text, setText] = useState("");
   const [error, setError] = useState<string>();
+  const closeCompletion = useRef<CloseCompletion>(null);
 
   useEffect(() => {
     setError(undefined);
@@ -72,7 +74,13 @@ export function ManualConfigDialog({ open, onOpenChange, value }: ManualConfigDi
 
   return (
     <AlertDialog open={open} onOpenChange={onOpenChange}>
-      <AlertDialogContent className="max-w-2xl">
+      <AlertDialogContent
+        className="max-w-2xl"
+        onEscapeKeyDown={(event) => {
+          // Escape in an open completion list closes only the list.
+          if (closeCompletion.current?.()) event.preventDefault();
+        }}
+      >
         <AlertDialogTitle>{value ? "Edit Configuration" : "Add MCP Server"}</AlertDialogTitle>
         <AlertDialogDescription>
           Please copy the configuration JSON from the MCP server's introduction page (preferably use <b>NPX</b> or{" "}
@@ -82,6 +90,7 @@ export function ManualConfigDialog({ open, onOpenChange, value }: ManualConfigDi
           <JsonEditor
             value={text}
             placeholder={EXAMPLE}
+            closeCompletionRef={closeCompletion}
             onChange={(edited) => {
               setText(edited);
               setError(undefined);

@@ -1,5 +1,6 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { EditorView } from "@uiw/react-codemirror";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { builtinCatalogue } from "../catalogue/catalogue";
 import type { FakeBridge } from "../test/fake-bridge";
@@ -95,6 +96,24 @@ describe("adding a manually configured server", () => {
     await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());
     expect([...manualStore().keys()]).toEqual(["bare"]);
     expect(manualStore().get("bare")).toEqual({ name: "bare", enabled: true, configure: { command: "run", type: "stdio", args: [] } });
+  });
+
+  it("closes only the completion list on Escape, and the dialog on the next Escape", async () => {
+    await openAddDialog();
+    act(() => pasteIntoEditor("co"));
+    const content = document.querySelector(".cm-content") as HTMLElement;
+    const view = EditorView.findFromDOM(content);
+    act(() => view?.dispatch({ selection: { anchor: 2 } }));
+    fireEvent.keyDown(content, { key: " ", code: "Space", ctrlKey: true });
+    await waitFor(() => expect(document.querySelector(".cm-tooltip-autocomplete")).not.toBeNull());
+
+    fireEvent.keyDown(content, { key: "Escape", code: "Escape" });
+    await waitFor(() => expect(document.querySelector(".cm-tooltip-autocomplete")).toBeNull());
+    expect(dialog()).toBeInTheDocument();
+    expect(editorText()).toBe("co");
+
+    fireEvent.keyDown(content, { key: "Escape", code: "Escape" });
+    await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());
   });
 
   it("cuts a long error after 60 characters and shows all of it as the tooltip", async () => {
