@@ -26,8 +26,8 @@ Result<McpConnectTransport> gateway_stdio_transport(const GatewayLaunch& gateway
   return McpConnectTransport{StdioConnectConfig{node, {script, config}, {}}};
 }
 
-nlohmann::json connects(const AppPaths& paths) {
-  return nlohmann::json(to_json(app_infos(paths)));
+nlohmann::ordered_json connects(const AppPaths& paths) {
+  return to_json(app_infos(paths));
 }
 
 Result<void> change_connect(const AppPaths& paths, const GatewayLaunch& gateway,

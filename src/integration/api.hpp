@@ -32,7 +32,7 @@ McpConnectTransport gateway_sse_transport();
 Result<McpConnectTransport> gateway_stdio_transport(const GatewayLaunch& gateway);
 
 // Body of the command `connects`: the three clients' states as a JSON array.
-nlohmann::json connects(const AppPaths& paths);
+nlohmann::ordered_json connects(const AppPaths& paths);
 
 // Body of the command `change_connect`: writes (`enabled`) or removes the
 // program's entry in the client's configuration file.

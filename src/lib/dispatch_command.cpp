@@ -8,7 +8,7 @@
 namespace ambrin::lib {
 namespace {
 
-using Json = nlohmann::json;
+using Json = shell::CommandAnswer;
 using Bodies = std::shared_ptr<const CommandBodies>;
 
 // One command task: reads the arguments, runs the body, gives the answer.
@@ -100,7 +100,7 @@ const std::map<std::string, CommandTask, std::less<>>& command_table() {
 }  // namespace
 
 bool dispatch_command(std::shared_ptr<const CommandBodies> bodies, const CommandHost& host,
-                      const shell::Invocation& invocation, const shell::Reply& reply) {
+                      const shell::Invocation& invocation, const shell::CommandReply& reply) {
   // Exact, case-sensitive byte comparison: "Stop", "stop " and "" are misses.
   auto it = command_table().find(invocation.command);
   if (it == command_table().end()) return false;

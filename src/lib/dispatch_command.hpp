@@ -20,7 +20,7 @@ struct CommandBodies {
   std::function<std::string()> reload;
   std::function<void()> stop;
   std::function<std::string()> read_servers;
-  std::function<Result<nlohmann::json>()> connects;
+  std::function<Result<shell::CommandAnswer>()> connects;
   std::function<Result<void>(std::string client_id, bool enabled)> change_connect;
   std::function<Result<void>()> open_settings;
 };
@@ -37,6 +37,6 @@ struct CommandHost {
 // ends; false, without a task, for a name that is not exactly one of the
 // program's commands. Called on the main thread; never blocks.
 bool dispatch_command(std::shared_ptr<const CommandBodies> bodies, const CommandHost& host,
-                      const shell::Invocation& invocation, const shell::Reply& reply);
+                      const shell::Invocation& invocation, const shell::CommandReply& reply);
 
 }  // namespace ambrin::lib

@@ -78,7 +78,7 @@ Program program() {
     bodies.uninstall = [context](std::string id) { return mcp::uninstall(context, id); };
     bodies.reload = [context, &app] { return mcp::reload(context, config_writer(app)); };
     bodies.stop = [context] { mcp::stop(context); };
-    bodies.connects = [&app]() -> Result<nlohmann::json> {
+    bodies.connects = [&app]() -> Result<shell::CommandAnswer> {
       return integration::connects(app.paths());
     };
     bodies.change_connect = [&app, launch = gateway_launch(app, context)](std::string client_id,

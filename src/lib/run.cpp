@@ -84,9 +84,10 @@ void run(const Program& program, const RunOptions& options) {
   CommandHost host{.spawn = [app](std::function<void()> task) { app->spawn(std::move(task)); },
                    .channel = [app](const std::string& label,
                                     std::uint32_t id) { return app->channel(label, id); }};
-  app->set_dispatcher([bodies, host](const shell::Invocation& call, const shell::Reply& reply) {
-    return dispatch_command(bodies, host, call, reply);
-  });
+  app->set_dispatcher(
+      [bodies, host](const shell::Invocation& call, const shell::CommandReply& reply) {
+        return dispatch_command(bodies, host, call, reply);
+      });
 
   if (auto created = app->create_declared_windows(); !created) {
     fail_startup("Failed to setup app: " + created.error());

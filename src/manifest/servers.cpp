@@ -9,7 +9,6 @@
 
 #include "platform/digest.hpp"
 #include "platform/file_write.hpp"
-#include "platform/http_client.hpp"
 #include "platform/log.hpp"
 #include "util/utf8.hpp"
 
@@ -60,11 +59,13 @@ Result<void> init_catalogue(const AppPaths& paths, CatalogueSettings settings, c
 void refresh_catalogue_once(const CatalogueRefresh& refresh,
                             const std::function<std::chrono::system_clock::time_point()>& now) {
   const auto& settings = refresh.settings;
-  auto manifest = http::get(settings.base_url + "/latest.json");
+  auto& client = *refresh.client;
+  auto manifest = client.send({.url = settings.base_url + "/latest.json"});
   if (!manifest) {
     logger()->warn("Failed to fetch servers data: {}", manifest.error());
     return;
   }
+  if (manifest->body_error) return;
   auto key = signing_key(manifest->body);
   if (!key) return;
 
@@ -79,10 +80,14 @@ void refresh_catalogue_once(const CatalogueRefresh& refresh,
     return;
   }
 
-  auto catalogue = http::get(settings.base_url + "/api/servers?t=" + millis,
-                             {{"Authorization", "Bearer " + *token}});
+  auto catalogue = client.send({.url = settings.base_url + "/api/servers?t=" + millis,
+                                .headers = {{"Authorization", "Bearer " + *token}}});
   if (!catalogue) {
     logger()->warn("Failed to fetch servers data: {}", catalogue.error());
+    return;
+  }
+  if (catalogue->body_error) {
+    logger()->warn("Failed to fetch servers data: {}", *catalogue->body_error);
     return;
   }
   // Whatever the status: the page decides whether the body is a usable catalogue.

@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/app_paths.hpp"
 #include "platform/background.hpp"
+#include "platform/http_client.hpp"
 #include "util/result.hpp"
 
 namespace ambrin::manifest {
@@ -25,6 +27,8 @@ CatalogueSettings built_in_catalogue_settings();
 struct CatalogueRefresh {
   std::filesystem::path cache_file;
   CatalogueSettings settings;
+  // One client for every request of every cycle, so its connections are reused.
+  std::shared_ptr<http::Client> client = std::make_shared<http::Client>();
 };
 
 // app-data/.cache/servers.json

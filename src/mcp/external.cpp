@@ -14,7 +14,7 @@ std::vector<ProxyServerConfig> read_external_servers(
   for (const auto& [key, value] : *mcp_store) {
     auto record = json_read::read<ExternalMcpMeta>(value);
     if (!record) {
-      log::get("ambrin_client_lib::mcp::external")
+      log::get("ambrin_client_lib::mcp::gateway")
           ->info("Error parsing value for key {}: {}", key, record.error());
       continue;
     }

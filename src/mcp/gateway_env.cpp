@@ -17,9 +17,11 @@ Result<platform::EnvMap> child_environment(const platform::Conventions& conventi
   }
   log->info("Vars: {}", env.size());
 
-  auto additional = conventions.join_path_list(parts.runtime_dirs);
+  auto runtime_dirs = parts.runtime_dirs();
+  if (!runtime_dirs) return err(runtime_dirs.error());
+  auto additional = conventions.join_path_list(*runtime_dirs);
   if (!additional) return err(additional.error());
-  std::vector<std::string> path_entries = parts.runtime_dirs;
+  std::vector<std::string> path_entries = *runtime_dirs;
   if (auto old = env.find("PATH"); old != env.end()) {
     for (auto& entry : conventions.split_path_list(old->second)) {
       path_entries.push_back(std::move(entry));
@@ -42,14 +44,16 @@ Result<platform::EnvMap> child_environment(const platform::Conventions& conventi
 }
 
 Result<platform::EnvMap> gateway_env(const McpContext& context) {
-  auto dirs = sidecar::sidecar_runtime_dirs(context.paths);
-  if (!dirs) return err(dirs.error());
-  std::vector<std::string> dir_texts;
-  for (const auto& dir : *dirs) dir_texts.push_back(utf8_lossy(dir.string()));
-  return child_environment(
-      platform::host_conventions(),
-      ChildEnvParts{context.environment, std::move(dir_texts), context.time_zone(),
-                    utf8_lossy(gateway_pid_path(context.paths).string())});
+  auto runtime_dirs = [&context]() -> Result<std::vector<std::string>> {
+    auto dirs = sidecar::sidecar_runtime_dirs(context.paths);
+    if (!dirs) return err(dirs.error());
+    std::vector<std::string> texts;
+    for (const auto& dir : *dirs) texts.push_back(utf8_lossy(dir.string()));
+    return texts;
+  };
+  return child_environment(platform::host_conventions(),
+                           ChildEnvParts{context.environment, runtime_dirs, context.time_zone(),
+                                         utf8_lossy(gateway_pid_path(context.paths).string())});
 }
 
 platform::EnvEntries to_entries(const platform::EnvMap& env) {

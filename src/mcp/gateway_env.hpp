@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,10 @@ namespace ambrin::mcp {
 
 // What the child environment is made of.
 struct ChildEnvParts {
-  platform::EnvEntries own;               // the program's own environment
-  std::vector<std::string> runtime_dirs;  // Node.js, then uv, as text
+  platform::EnvEntries own;  // the program's own environment
+  // Node.js, then uv, as text; asked for after the count of the own variables is
+  // logged, since finding the folders logs lines of its own.
+  std::function<Result<std::vector<std::string>>()> runtime_dirs;
   Result<std::string> time_zone;
   std::string pid_path;
 };

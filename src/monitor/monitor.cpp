@@ -1,7 +1,6 @@
 #include "monitor/monitor.hpp"
 
 #include "platform/digest.hpp"
-#include "platform/http_client.hpp"
 #include "platform/log.hpp"
 
 namespace ambrin::monitor {
@@ -18,11 +17,13 @@ std::chrono::seconds monitor_poll_interval(const LoopTiming& timing) {
 }
 
 void poll_servers(MonitorState& state) {
-  auto response = http::get(state.url);
+  auto response = state.client->send({.url = state.url});
   if (!response) {
     logger()->warn("Failed to fetch data: {}", response.error());
     return;
   }
+  // A body that broke off is dropped without a word; the last digest stays.
+  if (response->body_error) return;
   // Any status counts: an error page after a normal answer is a change too.
   auto digest = md5_hex(response->body);
   if (!digest) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "platform/background.hpp"
+#include "platform/http_client.hpp"
 #include "shell/ipc.hpp"
 
 namespace ambrin::monitor {
@@ -17,6 +19,8 @@ struct MonitorState {
   shell::EmitAll emit;
   // Empty until the first successful fetch, then the MD5 of the last body.
   std::string last_digest;
+  // One client for every poll, so its connection to the gateway is reused.
+  std::shared_ptr<http::Client> client = std::make_shared<http::Client>();
 };
 
 // The pause before each fetch: 1 to 4 whole seconds.

@@ -39,9 +39,10 @@ void Bridge::receive(const PageCaller& caller, std::string_view message) const {
     logger()->warn("Dropped a malformed message from window {}", caller.window_label);
     return;
   }
-  Reply reply = [sink = caller.sink, id = *read.id](Result<nlohmann::json> result) {
+  auto settle = [sink = caller.sink, id = *read.id](const auto& result) {
     sink(settle_script(id, result));
   };
+  Reply reply = settle;
   if (!read.error.empty()) {
     logger()->warn("Refused a message from window {}: {}", caller.window_label, read.error);
     reply(err(read.error));
@@ -63,8 +64,9 @@ void Bridge::receive(const PageCaller& caller, std::string_view message) const {
     return;
   }
 
-  if (!dispatcher_ || !dispatcher_(invocation, reply)) {
-    reply(err("Command " + invocation.command + " not found"));
+  CommandReply command_reply = settle;
+  if (!dispatcher_ || !dispatcher_(invocation, command_reply)) {
+    command_reply(err("Command " + invocation.command + " not found"));
   }
 }
 

@@ -12,7 +12,7 @@ namespace ambrin::shell {
 
 // The program's command dispatcher: true when it took the invocation over
 // (and will answer through the reply), false for an unknown name.
-using CommandDispatcher = std::function<bool(const Invocation&, const Reply&)>;
+using CommandDispatcher = std::function<bool(const Invocation&, const CommandReply&)>;
 
 // The page that sent a message.
 struct PageCaller {

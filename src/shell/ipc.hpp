@@ -24,6 +24,11 @@ struct Invocation {
 // May be called from any thread, exactly once.
 using Reply = std::function<void(Result<nlohmann::json>)>;
 
+// A program command's answer: its objects keep the member order in which the
+// command wrote them, so a record reaches the page with its fields in order.
+using CommandAnswer = nlohmann::ordered_json;
+using CommandReply = std::function<void(Result<CommandAnswer>)>;
+
 // Streams messages to one page-side channel; the page hands them to its
 // handler in the order sent. Letting go of the last handle sends the end marker.
 class Channel {

@@ -3,6 +3,18 @@
 namespace ambrin::shell {
 namespace {
 
+template <class Json>
+std::string json_script(const Json& value) {
+  return value.dump(-1, ' ', true, Json::error_handler_t::replace);
+}
+
+template <class Json>
+std::string settle_json_script(std::uint64_t id, const Result<Json>& result) {
+  std::string head = "window.__AMBRIN_IPC__.__settle(" + std::to_string(id);
+  if (result.ok()) return head + ",true," + json_script(result.value()) + ")";
+  return head + ",false," + json_script(Json(result.error())) + ")";
+}
+
 std::string frame_script(std::uint32_t channel, const nlohmann::json& frame) {
   return "window.__AMBRIN_IPC__.__frame(" + std::to_string(channel) + "," + script_json(frame) +
          ")";
@@ -11,7 +23,7 @@ std::string frame_script(std::uint32_t channel, const nlohmann::json& frame) {
 }  // namespace
 
 std::string script_json(const nlohmann::json& value) {
-  return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  return json_script(value);
 }
 
 std::string bridge_page_script(std::string_view ipc_script, const std::string& label) {
@@ -19,9 +31,11 @@ std::string bridge_page_script(std::string_view ipc_script, const std::string& l
 }
 
 std::string settle_script(std::uint64_t id, const Result<nlohmann::json>& result) {
-  std::string head = "window.__AMBRIN_IPC__.__settle(" + std::to_string(id);
-  if (result.ok()) return head + ",true," + script_json(result.value()) + ")";
-  return head + ",false," + script_json(result.error()) + ")";
+  return settle_json_script(id, result);
+}
+
+std::string settle_script(std::uint64_t id, const Result<nlohmann::ordered_json>& result) {
+  return settle_json_script(id, result);
 }
 
 std::string channel_message_script(std::uint32_t channel, std::uint64_t index,

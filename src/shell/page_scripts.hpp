@@ -19,6 +19,7 @@ std::string bridge_page_script(std::string_view ipc_script, const std::string& l
 
 // Settles the page's pending invocation `id`.
 std::string settle_script(std::uint64_t id, const Result<nlohmann::json>& result);
+std::string settle_script(std::uint64_t id, const Result<nlohmann::ordered_json>& result);
 
 // Delivers message number `index` of channel `channel`: {index, message}.
 std::string channel_message_script(std::uint32_t channel, std::uint64_t index,

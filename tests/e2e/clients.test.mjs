@@ -38,6 +38,14 @@ test("connects answers the three clients, available where their folder exists", 
     record("windsurf", "Windsurf", false, false, "Stdio"),
     record("cursor", "Cursor", false, true, "Sse"),
   ]);
+  // The page receives every record with its members in field order.
+  const text = await app.evalAsync("return JSON.stringify(await window.__AMBRIN_IPC__.invoke('connects'))");
+  assert.equal(
+    text.value,
+    '[{"id":"claude","name":"Claude Desktop","enabled":false,"available":true,"transport_type":"Stdio"},' +
+      '{"id":"windsurf","name":"Windsurf","enabled":false,"available":false,"transport_type":"Stdio"},' +
+      '{"id":"cursor","name":"Cursor","enabled":false,"available":true,"transport_type":"Sse"}]',
+  );
 });
 
 test("connecting Cursor writes its seven-line file; disconnecting removes the entry", async () => {

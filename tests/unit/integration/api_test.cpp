@@ -137,12 +137,12 @@ TEST_F(ChangeConnectTest, FailuresOfTheClientFileComeBackAsErrors) {
 
 TEST(Connects, AnswersThreeRecordsAlsoWithNoClientInstalled) {
   testing::ClientHome home;
+  // Compared as text: the members come in field order.
   EXPECT_EQ(
-      connects(home.paths()),
-      nlohmann::json::parse(
-          R"([{"id":"claude","name":"Claude Desktop","enabled":false,"available":false,"transport_type":"Stdio"},)"
-          R"({"id":"windsurf","name":"Windsurf","enabled":false,"available":false,"transport_type":"Stdio"},)"
-          R"({"id":"cursor","name":"Cursor","enabled":false,"available":false,"transport_type":"Sse"}])"));
+      connects(home.paths()).dump(),
+      R"([{"id":"claude","name":"Claude Desktop","enabled":false,"available":false,"transport_type":"Stdio"},)"
+      R"({"id":"windsurf","name":"Windsurf","enabled":false,"available":false,"transport_type":"Stdio"},)"
+      R"({"id":"cursor","name":"Cursor","enabled":false,"available":false,"transport_type":"Sse"}])");
 
   put_file(home.claude_file(), R"({"mcpServers": {"ambrin": {"command": "n", "args": []}}})");
   const auto answer = connects(home.paths());

@@ -10,6 +10,7 @@ namespace ambrin::lib {
 namespace {
 
 using nlohmann::json;
+using Answer = shell::CommandAnswer;
 
 // Runs tasks inline and records the bodies that ran.
 struct Dispatch {
@@ -19,17 +20,18 @@ struct Dispatch {
                    .channel = [](const std::string&, std::uint32_t) { return nullptr; }};
 
   // The answer, or nothing when the dispatcher refused the name.
-  std::optional<Result<json>> call(const std::string& command, json args = json::object()) {
-    std::optional<Result<json>> answer;
+  std::optional<Result<Answer>> call(const std::string& command, json args = json::object()) {
+    std::optional<Result<Answer>> answer;
     shell::Invocation invocation{"main", "ambrin://localhost", command, std::move(args)};
-    bool taken = dispatch_command(bodies, host, invocation,
-                                  [&](Result<json> result) { answer.emplace(std::move(result)); });
+    bool taken = dispatch_command(bodies, host, invocation, [&](Result<Answer> result) {
+      answer.emplace(std::move(result));
+    });
     EXPECT_EQ(taken, answer.has_value()) << command;
     return answer;
   }
 };
 
-std::string error_of(const std::optional<Result<json>>& answer) {
+std::string error_of(const std::optional<Result<Answer>>& answer) {
   if (!answer || answer->ok()) return "<no error>";
   return answer->error();
 }
@@ -48,24 +50,27 @@ TEST(DispatchCommand, ConvertsBodyResultsToAnswers) {
   d.bodies->reload = [] { return std::string("started"); };
   d.bodies->read_servers = [] { return std::string("{}"); };
   d.bodies->uninstall = [](std::string id) { return "uninstalled " + id; };
-  d.bodies->connects = []() -> Result<json> { return json::array({{{"id", "cursor"}}}); };
+  d.bodies->connects = []() -> Result<Answer> {
+    return Answer::array({{{"id", "cursor"}, {"enabled", true}}});
+  };
   d.bodies->open_settings = [] { return Result<void>{}; };
   d.bodies->change_connect = [](std::string id, bool enabled) -> Result<void> {
     if (id == "nobody") return err("Client nobody not found");
     return enabled ? Result<void>{} : err("off");
   };
 
-  EXPECT_EQ(d.call("stop")->value(), json(nullptr));
-  EXPECT_EQ(d.call("stop", {{"extra", 1}})->value(), json(nullptr));
+  EXPECT_EQ(d.call("stop")->value(), Answer(nullptr));
+  EXPECT_EQ(d.call("stop", {{"extra", 1}})->value(), Answer(nullptr));
   EXPECT_EQ(d.ran.size(), 2u);
-  EXPECT_EQ(d.call("reload")->value(), json("started"));
+  EXPECT_EQ(d.call("reload")->value(), Answer("started"));
   // A text answer is a JSON string, even when it holds JSON.
-  EXPECT_EQ(d.call("read_servers")->value(), json("{}"));
-  EXPECT_EQ(d.call("uninstall", {{"id", "a"}})->value(), json("uninstalled a"));
-  EXPECT_EQ(d.call("connects")->value(), json::array({{{"id", "cursor"}}}));
-  EXPECT_EQ(d.call("open_settings")->value(), json(nullptr));
+  EXPECT_EQ(d.call("read_servers")->value(), Answer("{}"));
+  EXPECT_EQ(d.call("uninstall", {{"id", "a"}})->value(), Answer("uninstalled a"));
+  // A record keeps its members in the order its body wrote them.
+  EXPECT_EQ(d.call("connects")->value().dump(), R"([{"id":"cursor","enabled":true}])");
+  EXPECT_EQ(d.call("open_settings")->value(), Answer(nullptr));
   EXPECT_EQ(d.call("change_connect", {{"clientId", "cursor"}, {"enabled", true}})->value(),
-            json(nullptr));
+            Answer(nullptr));
   EXPECT_EQ(error_of(d.call("change_connect", {{"clientId", "nobody"}, {"enabled", true}})),
             "Client nobody not found");
 }
@@ -147,11 +152,11 @@ TEST(DispatchCommand, InstallReadsMetadataThenItsChannel) {
   };
 
   EXPECT_EQ(d.call("install", {{"metadata", kMeta}, {"channel", "__CHANNEL__:12"}})->value(),
-            json("installed"));
+            Answer("installed"));
   // The array form of the record is accepted too.
   json as_array = {"memory", "Memory", "npm", "Remembers", "@x/memory", "https://example.com"};
   EXPECT_EQ(d.call("install", {{"metadata", as_array}, {"channel", "__CHANNEL__:+3"}})->value(),
-            json("installed"));
+            Answer("installed"));
   EXPECT_EQ(opened,
             (std::vector<std::pair<std::string, std::uint32_t>>{{"main", 12}, {"main", 3}}));
   EXPECT_EQ(d.ran, (std::vector<std::string>{"memory", "memory"}));
@@ -199,16 +204,16 @@ TEST(DispatchCommand, EveryInvocationIsItsOwnTask) {
   std::vector<std::function<void()>> queued;
   d.host.spawn = [&](std::function<void()> task) { queued.push_back(std::move(task)); };
   d.bodies->reload = [] { return std::string("started"); };
-  std::vector<json> answers;
+  std::vector<Answer> answers;
   shell::Invocation reload{"main", "ambrin://localhost", "reload"};
   for (int i = 0; i < 2; ++i) {
     EXPECT_TRUE(dispatch_command(d.bodies, d.host, reload,
-                                 [&](Result<json> r) { answers.push_back(r.value()); }));
+                                 [&](Result<Answer> r) { answers.push_back(r.value()); }));
   }
   EXPECT_TRUE(answers.empty());  // nothing runs on the dispatching thread
   ASSERT_EQ(queued.size(), 2u);
   for (auto& task : queued) task();
-  EXPECT_EQ(answers, (std::vector<json>{"started", "started"}));
+  EXPECT_EQ(answers, (std::vector<Answer>{"started", "started"}));
 }
 
 }  // namespace

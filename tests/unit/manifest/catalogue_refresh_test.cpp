@@ -28,23 +28,41 @@ class FakeService {
   };
 
   FakeService() {
-    local.server.Get("/latest.json", [this](const httplib::Request&, httplib::Response& res) {
+    local.server.Get("/latest.json", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex);
+      ports.push_back(req.remote_port);
       res.status = manifest_status;
-      res.set_content(manifest_body, "application/json");
+      answer(res, manifest_body, manifest_breaks_off);
     });
     local.server.Get("/api/servers", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex);
+      ports.push_back(req.remote_port);
       seen.push_back({req.get_param_value("t"), req.get_header_value("Authorization")});
       res.status = catalogue_status;
-      res.set_content(catalogue_body, "text/html");
+      answer(res, catalogue_body, catalogue_breaks_off);
     });
+    // More requests per connection than the server's default of five.
+    local.server.set_keep_alive_max_count(20);
     local.start();
   }
 
   std::vector<Seen> requests() {
     std::lock_guard lock(mutex);
     return seen;
+  }
+  std::vector<int> client_ports() {
+    std::lock_guard lock(mutex);
+    return ports;
+  }
+
+  // A body that breaks off announces more bytes than it sends before the connection closes.
+  static void answer(httplib::Response& res, const std::string& body, bool breaks_off) {
+    if (!breaks_off) return res.set_content(body, "application/json");
+    res.set_content_provider(body.size() + 10, "application/json",
+                             [body](size_t, size_t, httplib::DataSink& sink) {
+                               sink.write(body.data(), body.size());
+                               return false;
+                             });
   }
 
   testing::LocalHttpServer local;
@@ -53,7 +71,10 @@ class FakeService {
   std::string manifest_body = kSignedManifest;
   int catalogue_status = 200;
   std::string catalogue_body = R"({"servers":[],"timestamp":1})";
+  bool manifest_breaks_off = false;
+  bool catalogue_breaks_off = false;
   std::vector<Seen> seen;
+  std::vector<int> ports;  // the client's port of every request
 };
 
 class CatalogueRefreshTest : public ::testing::Test {
@@ -150,6 +171,27 @@ TEST_F(CatalogueRefreshTest, UnreachableServiceIsAWarningAndWritesNothing) {
   EXPECT_EQ(read_servers(paths_), "{}");
 }
 
+TEST_F(CatalogueRefreshTest, BodiesThatBreakOffEndTheCycleAndOnlyTheCatalogueOneIsLogged) {
+  testing::write_file(catalogue_cache_path(paths_), "earlier");
+
+  service_.manifest_breaks_off = true;
+  refresh_catalogue_once(refresh(), [&] { return now_; });
+  EXPECT_EQ(service_.client_ports().size(), 1u);
+  EXPECT_TRUE(service_.requests().empty());
+  EXPECT_TRUE(target_lines().empty());
+
+  service_.manifest_breaks_off = false;
+  service_.catalogue_breaks_off = true;
+  refresh_catalogue_once(refresh(), [&] { return now_; });
+  EXPECT_EQ(service_.requests().size(), 1u);
+  auto lines = target_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("warning|Failed to fetch servers data: error reading response body", 0),
+            0u)
+      << lines[0];
+  EXPECT_EQ(read_servers(paths_), "earlier");
+}
+
 TEST_F(CatalogueRefreshTest, MissingCacheFolderFailsTheWriteWithoutTheProgressLine) {
   std::filesystem::remove_all(catalogue_cache_path(paths_).parent_path());
 
@@ -180,6 +222,10 @@ TEST_F(CatalogueRefreshTest, LoopPausesThreeHundredToThreeHundredFiftyNineWholeM
   EXPECT_EQ(seen[0].t, "1700000000123");
   EXPECT_EQ(seen[1].t, "1700000000124");
   EXPECT_EQ(seen[2].t, "1700000000126");
+  // One client for the whole task: all six requests share its one connection.
+  auto ports = service_.client_ports();
+  ASSERT_EQ(ports.size(), 6u);
+  EXPECT_EQ(ports, std::vector<int>(6, ports[0]));
 }
 
 TEST_F(CatalogueRefreshTest, InitMakesTheCacheFolderAndStartsTheLoop) {

@@ -240,7 +240,7 @@ TEST(GatewayConfig, LogsAndLeavesOutEntriesItCannotUse) {
   EXPECT_EQ(
       capture.lines(),
       (std::vector<std::string>{
-          "ambrin_client_lib::mcp::external|info|Error parsing value for key m1: data did not "
+          "ambrin_client_lib::mcp::gateway|info|Error parsing value for key m1: data did not "
           "match "
           "any variant of untagged enum McpConnectTransport",
           "ambrin_client_lib::mcp::gateway|info|Error parsing value for key aa-no-metadata: "

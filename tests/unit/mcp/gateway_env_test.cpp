@@ -17,12 +17,16 @@ std::map<std::string, std::string> plain(const platform::EnvMap& env) {
   return {env.begin(), env.end()};
 }
 
+std::function<Result<std::vector<std::string>>()> folders(std::vector<std::string> dirs) {
+  return [dirs] { return Result<std::vector<std::string>>(dirs); };
+}
+
 TEST(ChildEnvironment, WindowsPathVariableInAnyCaseBecomesOnePath) {
   testing::LogCapture log;
   auto env = child_environment(
       windows_conventions(),
       {.own = {{"Path", R"(C:\old;"C:\x;y";;"D:\z")"}, {"Other", "1"}},
-       .runtime_dirs = {R"(C:\app\resources\node\node-22.24.0-win-x64)", R"(C:\app)"},
+       .runtime_dirs = folders({R"(C:\app\resources\node\node-22.24.0-win-x64)", R"(C:\app)"}),
        .time_zone = Result<std::string>("Europe/Berlin"),
        .pid_path = R"(C:\data\mcp-proxy\pid)"});
   ASSERT_TRUE(env.ok());
@@ -45,7 +49,7 @@ TEST(ChildEnvironment, WithoutPathVariableThePathIsTheRuntimeFolders) {
   testing::LogCapture log;
   auto env = child_environment(linux_conventions(),
                                {.own = {{"TIME_ZONE", "Mars/Olympus"}, {"HOME", "/h"}},
-                                .runtime_dirs = {"/app/resources/node/bin", "/app"},
+                                .runtime_dirs = folders({"/app/resources/node/bin", "/app"}),
                                 .time_zone = Result<std::string>(err("no zone")),
                                 .pid_path = "/data/mcp-proxy/pid"});
   ASSERT_TRUE(env.ok());
@@ -61,7 +65,7 @@ TEST(ChildEnvironment, LinuxNamesAreCaseSensitiveAndInvalidTextIsLeftOut) {
   auto env = child_environment(
       linux_conventions(),
       {.own = {{"Path", "/not/the/path"}, {"PATH", "/usr/bin::/bin"}, {"BAD", "\xFF"}},
-       .runtime_dirs = {"/n", "/u"},
+       .runtime_dirs = folders({"/n", "/u"}),
        .time_zone = Result<std::string>("Etc/UTC"),
        .pid_path = "/p"});
   ASSERT_TRUE(env.ok());
@@ -73,8 +77,15 @@ TEST(ChildEnvironment, LinuxNamesAreCaseSensitiveAndInvalidTextIsLeftOut) {
 TEST(GatewayEnv, PutsTheDeliveredRuntimesFirst) {
   testing::RuntimeHome home;
   home.context.environment = {{"PATH", "/usr/bin"}, {"MANAGED_BY", "Other"}};
+  testing::LogCapture log;
   auto env = gateway_env(home.context);
   ASSERT_TRUE(env.ok()) << env.error();
+  // The count of the own variables comes before the line of the runtime folder lookup.
+  auto lines = log.messages();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Vars: 2");
+  EXPECT_EQ(lines[1].rfind("Detect node runtime path: ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("New path: ", 0), 0u) << lines[2];
   const std::string runtimes = home.node_dir().string() + ":" + (home.dir / "app").string();
   EXPECT_EQ(env->at("PATH"), runtimes + ":/usr/bin");
   EXPECT_EQ(env->at("GATEWAY_ADDITIONAL_PATH"), runtimes);

@@ -17,19 +17,31 @@ using namespace std::chrono_literals;
 class FakeGateway {
  public:
   FakeGateway() {
-    local.server.Get("/servers", [this](const httplib::Request&, httplib::Response& res) {
+    local.server.Get("/servers", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex_);
+      ports_.push_back(req.remote_port);
       res.status = status_;
-      res.set_content(body_, "application/json");
+      if (!breaks_off_) return res.set_content(body_, "application/json");
+      // Announces more bytes than it sends before the connection closes.
+      res.set_content_provider(body_.size() + 10, "application/json",
+                               [body = body_](size_t, size_t, httplib::DataSink& sink) {
+                                 sink.write(body.data(), body.size());
+                                 return false;
+                               });
     });
     local.start();
   }
-  void answer(std::string body, int status = 200) {
+  void answer(std::string body, int status = 200, bool breaks_off = false) {
     std::lock_guard lock(mutex_);
     body_ = std::move(body);
     status_ = status;
+    breaks_off_ = breaks_off;
   }
   std::string url() const { return local.url("/servers"); }
+  std::vector<int> client_ports() {
+    std::lock_guard lock(mutex_);
+    return ports_;
+  }
 
   testing::LocalHttpServer local;
 
@@ -37,6 +49,8 @@ class FakeGateway {
   std::mutex mutex_;
   std::string body_ = "[]";
   int status_ = 200;
+  bool breaks_off_ = false;
+  std::vector<int> ports_;
 };
 
 struct Emitted {
@@ -137,6 +151,20 @@ TEST_F(MonitorTest, FailedFetchWarnsAndKeepsTheLastDigest) {
   EXPECT_EQ(found[3], "warning|data changed");
 }
 
+TEST_F(MonitorTest, BodyThatBreaksOffIsDroppedWithoutALine) {
+  MonitorState state{gateway_.url(), emitted_.emit(), {}};
+  poll_servers(state);
+  const std::string digest = state.last_digest;
+  ASSERT_EQ(digest.size(), 32u);
+
+  gateway_.answer(R"([{"id":"memory","status":"error"}])", 200, true);
+  poll_servers(state);
+  EXPECT_EQ(gateway_.client_ports().size(), 2u);
+  EXPECT_EQ(state.last_digest, digest);
+  EXPECT_TRUE(emitted_.events.empty());
+  EXPECT_TRUE(lines().empty());
+}
+
 TEST_F(MonitorTest, StartedLoopPausesOneToFourSecondsBeforeEachFetch) {
   testing::FakeTiming fake;
   fake.choices = {1, 4, 2, 3};
@@ -158,6 +186,10 @@ TEST_F(MonitorTest, StartedLoopPausesOneToFourSecondsBeforeEachFetch) {
   EXPECT_EQ(fake.pauses, (std::vector<std::chrono::seconds>{1s, 4s, 2s, 3s}));
   for (const auto& range : fake.ranges) EXPECT_EQ(range, (std::pair<long long, long long>(1, 4)));
   EXPECT_EQ(emitted_.events.size(), 1u);
+  // One client for the whole loop: every poll goes over its one connection.
+  auto ports = gateway_.client_ports();
+  ASSERT_EQ(ports.size(), 3u);
+  EXPECT_EQ(ports, std::vector<int>(3, ports[0]));
 }
 
 TEST_F(MonitorTest, LoopEndsBeforeFetchingWhenThePauseSaysSo) {

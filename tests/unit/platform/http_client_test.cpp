@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <vector>
+
 #include "support/local_http_server.hpp"
 
 namespace ambrin {
@@ -64,6 +67,68 @@ TEST_F(HttpClientTest, SinkSeesEveryChunkAfterTheHeadersOfTheFinalResponse) {
   EXPECT_EQ(response->body, "abcdef");
   ASSERT_FALSE(heads.empty());
   for (const auto& head : heads) EXPECT_EQ(head, std::make_pair(200L, std::string("6")));
+}
+
+TEST_F(HttpClientTest, OneClientSendsEveryRequestOverOneConnection) {
+  std::mutex mutex;
+  std::vector<int> ports;
+  local_.server.Get("/port", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(mutex);
+    ports.push_back(req.remote_port);
+    res.set_content("ok", "text/plain");
+  });
+  http::Client client;
+  for (const char* path : {"/port", "/redirect", "/port"}) {
+    auto response = client.send({.url = url(path)});
+    ASSERT_TRUE(response.ok()) << response.error();
+    EXPECT_FALSE(response->body_error) << *response->body_error;
+  }
+  auto last = client.send({.url = url("/port")});
+  ASSERT_TRUE(last.ok()) << last.error();
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(ports.size(), 3u);
+  EXPECT_EQ(ports, std::vector<int>(3, ports[0]));
+}
+
+TEST_F(HttpClientTest, BodyThatBreaksOffIsAnAnswerWithABodyError) {
+  // Announces ten bytes and closes the connection after three.
+  local_.server.Get("/partial", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(10, "text/plain", [](size_t, size_t, httplib::DataSink& sink) {
+      sink.write("abc", 3);
+      return false;
+    });
+  });
+  http::Client client;
+  auto answered = client.send({.url = url("/partial")});
+  ASSERT_TRUE(answered.ok()) << answered.error();
+  EXPECT_EQ(answered->status, 200);
+  ASSERT_TRUE(answered->body_error);
+  EXPECT_EQ(answered->body_error->rfind("error reading response body", 0), 0u)
+      << *answered->body_error;
+
+  // Callers of the plain send see the broken body as a failure.
+  auto failed = http::get(url("/partial"));
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().rfind("error reading response body", 0), 0u) << failed.error();
+
+  // The same client goes on working.
+  auto next = client.send({.url = url("/data")});
+  ASSERT_TRUE(next.ok()) << next.error();
+  EXPECT_FALSE(next->body_error);
+  EXPECT_EQ(next->body, std::string("a\0b", 3));
+}
+
+TEST_F(HttpClientTest, RedirectToNothingIsNoAnswer) {
+  testing::LocalHttpServer stopped;
+  stopped.start();
+  const std::string dead_url = stopped.url("/gone");
+  stopped.stop();
+  local_.server.Get("/away", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect(dead_url);
+  });
+  auto response = http::Client().send({.url = url("/away")});
+  ASSERT_FALSE(response.ok());
+  EXPECT_EQ(response.error().rfind("error sending request", 0), 0u) << response.error();
 }
 
 TEST_F(HttpClientTest, RefusedConnectionIsAnError) {

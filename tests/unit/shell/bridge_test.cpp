@@ -24,9 +24,10 @@ struct BridgeTest : ::testing::Test {
   FacilityRegistry registry;
   std::vector<Invocation> commands;
   bool accept = true;
-  Bridge bridge{registry, refuse_all, [this](const Invocation& call, const Reply& reply) {
+  CommandAnswer answer = "done";
+  Bridge bridge{registry, refuse_all, [this](const Invocation& call, const CommandReply& reply) {
                   commands.push_back(call);
-                  if (accept) reply(json("done"));
+                  if (accept) reply(answer);
                   return accept;
                 }};
   Page page;
@@ -41,6 +42,16 @@ TEST_F(BridgeTest, CommandsGoToTheDispatcherAndAnswerThePage) {
   EXPECT_EQ(commands[0].args, json({{"id", "x"}}));
   EXPECT_EQ(page.scripts,
             std::vector<std::string>{R"(window.__AMBRIN_IPC__.__settle(7,true,"done"))"});
+}
+
+TEST_F(BridgeTest, CommandAnswersReachThePageWithTheirMembersInOrder) {
+  answer =
+      CommandAnswer::array({{{"id", "claude"}, {"name", "Claude Desktop"}, {"enabled", true}}});
+  bridge.receive(page.caller(), R"({"id":8,"cmd":"connects"})");
+  EXPECT_EQ(
+      page.scripts,
+      std::vector<std::string>{
+          R"(window.__AMBRIN_IPC__.__settle(8,true,[{"id":"claude","name":"Claude Desktop","enabled":true}]))"});
 }
 
 TEST_F(BridgeTest, UnknownCommandIsNotFound) {

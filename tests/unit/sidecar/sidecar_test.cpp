@@ -112,6 +112,14 @@ TEST_F(Runtimes, NodeLaunchFailsOnAMissingOrBrokenPackageJson) {
   auto missing = NodeSidecar().launch_command(paths, dir / "pkg", "absent");
   ASSERT_FALSE(missing.ok());
   EXPECT_NE(missing.error().find("absent/package.json"), std::string::npos);
+  EXPECT_NE(missing.error().find("No such file or directory"), std::string::npos)
+      << missing.error();
+
+  std::filesystem::create_directories(dir / "pkg/node_modules/folder/package.json");
+  auto folder = NodeSidecar().launch_command(paths, dir / "pkg", "folder");
+  ASSERT_FALSE(folder.ok());
+  EXPECT_NE(folder.error().find("folder/package.json\": Is a directory"), std::string::npos)
+      << folder.error();
 
   testing::write_file(dir / "pkg/node_modules/broken/package.json", "{not json");
   auto broken = NodeSidecar().launch_command(paths, dir / "pkg", "broken");

@@ -24,27 +24,27 @@ export async function listManualServers(): Promise<ManualServerDocument[]> {
   return (await manualServers.values()).map(toPastedDocument);
 }
 
-// The record of a checked document's first server. A command without arguments gets
-// an empty list: the gateway reads a command only together with its arguments.
-function firstServer(document: ManualServerDocument): ManualServer {
-  const [entry] = Object.entries(document.mcpServers);
-  if (!entry) throw new Error(NO_SERVER);
-  const [name, pasted] = entry;
+// The record of the server `name` of a checked document. A command without arguments
+// gets an empty list: the gateway reads a command only together with its arguments.
+function serverRecord(document: ManualServerDocument, name: string): ManualServer {
+  if (!Object.hasOwn(document.mcpServers, name)) throw new Error(NO_SERVER);
+  const pasted = document.mcpServers[name];
   const configure = typeof pasted.command === "string" && pasted.args === undefined ? { ...pasted, args: [] } : pasted;
   return { name, enabled: true, configure };
 }
 
-// Stores the first server of a checked document unless its name is taken, then restarts the gateway.
-export async function addManualServer(document: ManualServerDocument): Promise<void> {
-  const server = firstServer(document);
+// Stores the document's first server, `name` (the first as pasted), unless its name is
+// taken, then restarts the gateway.
+export async function addManualServer(document: ManualServerDocument, name: string): Promise<void> {
+  const server = serverRecord(document, name);
   if (await manualServers.has(server.name)) throw new Error(`MCP ${server.name} already exists.`);
   await manualServers.set(server.name, server);
   reloadGateway();
 }
 
-// Stores the first server of a checked document over any record of that name, then restarts the gateway.
-export async function saveManualServer(document: ManualServerDocument): Promise<void> {
-  const server = firstServer(document);
+// Stores the document's first server, `name`, over any record of that name, then restarts the gateway.
+export async function saveManualServer(document: ManualServerDocument, name: string): Promise<void> {
+  const server = serverRecord(document, name);
   await manualServers.set(server.name, server);
   reloadGateway();
 }

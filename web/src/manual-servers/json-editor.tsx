@@ -1,4 +1,5 @@
-import { autocompletion } from "@codemirror/autocomplete";
+import { autocompletion, closeCompletion } from "@codemirror/autocomplete";
+import type { RefObject } from "react";
 import { javascript } from "@codemirror/lang-javascript";
 import CodeMirror, { EditorView } from "@uiw/react-codemirror";
 
@@ -11,18 +12,27 @@ const LIGHT_GUTTER = EditorView.theme({
 // Completion only when asked for (Ctrl+Space), never while typing.
 const EXTENSIONS = [javascript(), autocompletion({ activateOnTyping: false }), LIGHT_GUTTER];
 
+// Closes an open completion list; false when none was open.
+export type CloseCompletion = () => boolean;
+
 interface JsonEditorProps {
   value: string;
   placeholder: string;
   onChange: (text: string) => void;
+  // Set once the editor exists. A dialog that closes on Escape sees the key before
+  // the editor does, so it closes the list through this first.
+  closeCompletionRef?: RefObject<CloseCompletion | null>;
 }
 
-export function JsonEditor({ value, placeholder, onChange }: JsonEditorProps) {
+export function JsonEditor({ value, placeholder, onChange, closeCompletionRef }: JsonEditorProps) {
   return (
     <CodeMirror
       value={value}
       placeholder={placeholder}
       onChange={onChange}
+      onCreateEditor={(view) => {
+        if (closeCompletionRef) closeCompletionRef.current = () => closeCompletion(view);
+      }}
       autoFocus
       theme="light"
       indentWithTab

@@ -1,4 +1,4 @@
-import { lazy, Suspense, useEffect, useState, type MouseEvent } from "react";
+import { lazy, Suspense, useEffect, useRef, useState, type MouseEvent } from "react";
 import {
   AlertDialog,
   AlertDialogAction,
@@ -9,7 +9,9 @@ import {
 } from "../components/ui/alert-dialog";
 import { addManualServer, NO_SERVER, saveManualServer, type ManualServerDocument } from "../data/manual-servers";
 import { ErrorNote } from "./error-note";
+import type { CloseCompletion } from "./json-editor";
 import { checkManualConfig } from "./manual-config-schema";
+import { firstPastedName } from "./pasted-names";
 
 // The code editor is large; it loads when a dialog first opens.
 const JsonEditor = lazy(() => import("./json-editor").then((module) => ({ default: module.JsonEditor })));
@@ -35,6 +37,7 @@ function parseJson(text: string): { ok: true; document: unknown } | { ok: false 
 export function ManualConfigDialog({ open, onOpenChange, value }: ManualConfigDialogProps) {
   const [text, setText] = useState("");
   const [error, setError] = useState<string>();
+  const closeCompletion = useRef<CloseCompletion>(null);
 
   useEffect(() => {
     setError(undefined);
@@ -53,12 +56,13 @@ export function ManualConfigDialog({ open, onOpenChange, value }: ManualConfigDi
       setError(check.error);
       return;
     }
-    if (Object.keys(check.document.mcpServers).length === 0) {
+    const name = firstPastedName(text);
+    if (name === undefined) {
       setError(NO_SERVER);
       return;
     }
     try {
-      await (value ? saveManualServer : addManualServer)(check.document);
+      await (value ? saveManualServer : addManualServer)(check.document, name);
     } catch (failure) {
       // Adding reports why it failed (a name already stored); a failed save is not shown.
       if (value) console.error(failure);
@@ -70,7 +74,13 @@ export function ManualConfigDialog({ open, onOpenChange, value }: ManualConfigDi
 
   return (
     <AlertDialog open={open} onOpenChange={onOpenChange}>
-      <AlertDialogContent className="max-w-2xl">
+      <AlertDialogContent
+        className="max-w-2xl"
+        onEscapeKeyDown={(event) => {
+          // Escape in an open completion list closes only the list.
+          if (closeCompletion.current?.()) event.preventDefault();
+        }}
+      >
         <AlertDialogTitle>{value ? "Edit Configuration" : "Add MCP Server"}</AlertDialogTitle>
         <AlertDialogDescription>
           Please copy the configuration JSON from the MCP server's introduction page (preferably use <b>NPX</b> or{" "}
@@ -80,6 +90,7 @@ export function ManualConfigDialog({ open, onOpenChange, value }: ManualConfigDi
           <JsonEditor
             value={text}
             placeholder={EXAMPLE}
+            closeCompletionRef={closeCompletion}
             onChange={(edited) => {
               setText(edited);
               setError(undefined);

@@ -1,5 +1,6 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { EditorView } from "@uiw/react-codemirror";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { builtinCatalogue } from "../catalogue/catalogue";
 import type { FakeBridge } from "../test/fake-bridge";
@@ -97,6 +98,24 @@ describe("adding a manually configured server", () => {
     expect(manualStore().get("bare")).toEqual({ name: "bare", enabled: true, configure: { command: "run", type: "stdio", args: [] } });
   });
 
+  it("closes only the completion list on Escape, and the dialog on the next Escape", async () => {
+    await openAddDialog();
+    act(() => pasteIntoEditor("co"));
+    const content = document.querySelector(".cm-content") as HTMLElement;
+    const view = EditorView.findFromDOM(content);
+    act(() => view?.dispatch({ selection: { anchor: 2 } }));
+    fireEvent.keyDown(content, { key: " ", code: "Space", ctrlKey: true });
+    await waitFor(() => expect(document.querySelector(".cm-tooltip-autocomplete")).not.toBeNull());
+
+    fireEvent.keyDown(content, { key: "Escape", code: "Escape" });
+    await waitFor(() => expect(document.querySelector(".cm-tooltip-autocomplete")).toBeNull());
+    expect(dialog()).toBeInTheDocument();
+    expect(editorText()).toBe("co");
+
+    fireEvent.keyDown(content, { key: "Escape", code: "Escape" });
+    await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());
+  });
+
   it("cuts a long error after 60 characters and shows all of it as the tooltip", async () => {
     const user = userEvent.setup({ delay: null, pointerEventsCheck: 0 });
     await openAddDialog();
@@ -107,6 +126,28 @@ describe("adding a manually configured server", () => {
     await waitFor(() => expect(errorNote()).toHaveTextContent(`${full.slice(0, 60)}...`));
     await user.hover(errorNote());
     expect(await screen.findByRole("tooltip")).toHaveTextContent(full);
+  });
+});
+
+describe("the first server as pasted", () => {
+  const pasted = '{"mcpServers":{"alpha":{"command":"a"},"42":{"url":"http://localhost:9/sse"}}}';
+
+  it.each<[string, () => Promise<void>]>([
+    ["adding", openAddDialog],
+    [
+      "editing",
+      async () => {
+        manualStore().set("fetch", { name: "fetch", enabled: true, configure: { command: "uvx", args: [] } });
+        await openEditDialog("fetch");
+      },
+    ],
+  ])("%s stores the first name of the text, not the first of the parsed object", async (_case, open) => {
+    await open();
+    act(() => pasteIntoEditor(pasted));
+    confirm();
+    await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());
+    expect(manualStore().get("alpha")).toEqual({ name: "alpha", enabled: true, configure: { command: "a", args: [] } });
+    expect(manualStore().has("42")).toBe(false);
   });
 });
 

@@ -60,7 +60,8 @@ export function ServersPane({ semaphore, serversState, onInstall, onUninstall, c
 
   return (
     <div className="flex h-full min-w-0 flex-1">
-      <div className="flex h-full w-2/5 max-w-[350px] shrink-0 flex-col gap-2 px-2">
+      {/* 40% of the whole window, not of the area beside the sidebar. */}
+      <div data-testid="servers-pane" className="flex h-full w-[40vw] max-w-[350px] shrink-0 flex-col gap-2 px-2">
         <div className="flex items-center justify-between">
           <h2 className="text-lg font-semibold text-foreground">Servers</h2>
           <RefreshCw className="size-3.5" />

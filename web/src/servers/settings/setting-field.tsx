@@ -20,7 +20,10 @@ function LinesField({ id, value, placeholder, onChange }: SettingFieldProps) {
     const element = area.current;
     if (!element) return;
     element.style.height = "auto";
-    element.style.height = `${element.scrollHeight}px`;
+    // The height includes the border, the scroll height does not: without it the
+    // text overflows by the border's width and a scroll bar shows.
+    const border = element.offsetHeight - element.clientHeight;
+    element.style.height = `${element.scrollHeight + border}px`;
   }, [value]);
   return (
     <textarea
