@@ -13,7 +13,7 @@ const RUNS = 3;
 const MEMORY_RUNS = 5;
 const START_LIMIT_MS = 120_000;
 const gatewayEntry = new URL("../dist/index.js", import.meta.url).pathname;
-const standIn = new URL("./stand-in-server.sh", import.meta.url).pathname;
+const standIn = new URL("../test/fixtures/stand-in-server.sh", import.meta.url).pathname;
 const work = mkdtempSync(join(tmpdir(), "gateway-scale-"));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
