@@ -2,7 +2,8 @@
 // in memory): the longest wait for GET /servers while all of them start, and the time from the
 // gateway's start to all of them "running", for 100 and for 1000 servers; and the gateway's own
 // memory with no servers. Prints each figure next to its goal; nothing is asserted.
-import { spawn } from "node:child_process";
+// usage: node bench/scale.mjs [Node.js to run the gateway with, by default this one]
+import { execFileSync, spawn } from "node:child_process";
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -12,6 +13,7 @@ const SIZES = [100, 1000];
 const RUNS = 3;
 const MEMORY_RUNS = 5;
 const START_LIMIT_MS = 120_000;
+const runtime = process.argv[2] ?? process.execPath;
 const gatewayEntry = new URL("../dist/index.js", import.meta.url).pathname;
 const standIn = new URL("../test/fixtures/stand-in-server.sh", import.meta.url).pathname;
 const work = mkdtempSync(join(tmpdir(), "gateway-scale-"));
@@ -101,7 +103,7 @@ async function scale() {
   const configs = new Map(SIZES.map((n) => [n, writeConfig(n)]));
   for (let run = 0; run < RUNS; run++) {
     for (const n of SIZES) {
-      const gateway = await startGateway(process.execPath, configs.get(n));
+      const gateway = await startGateway(runtime, configs.get(n));
       try {
         const r = await watchStart(gateway, n);
         r.rss = memory(gateway.proc.pid).rss;
@@ -114,11 +116,11 @@ async function scale() {
   return results;
 }
 
-// With a Node.js of its own, as the program's delivered runtime is, so that the pages of the
-// executable are counted for the gateway and not shared with this script's Node.js.
+// With a copy of the runtime of its own, so that the pages of the executable count for the gateway
+// as they do when the program starts it, and are not shared with this script's Node.js.
 async function idleMemory() {
   const node = join(work, "node");
-  copyFileSync(process.execPath, node);
+  copyFileSync(runtime, node);
   const config = writeConfig(0);
   const samples = [];
   for (let run = 0; run < MEMORY_RUNS; run++) {
@@ -137,8 +139,10 @@ async function idleMemory() {
 
 try {
   const mib = (x) => `${x.toFixed(1)} MiB`;
+  const version = execFileSync(runtime, ["--version"], { encoding: "utf8" }).trim();
+  console.log(`gateway at scale, run by Node.js ${version} (${runtime})`);
   const idle = await idleMemory();
-  console.log(`gateway memory with no servers, median of ${MEMORY_RUNS} starts on a Node.js of its own:`);
+  console.log(`gateway memory with no servers, median of ${MEMORY_RUNS} starts on a copy of that runtime of its own:`);
   console.log(`  USS ${mib(idle.uss)} (goal <= 50 MiB), PSS ${mib(idle.pss)}, RSS ${mib(idle.rss)}`);
 
   const results = await scale();
