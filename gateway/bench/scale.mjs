@@ -1,13 +1,17 @@
 // The gateway at scale, with stand-in stdio servers (a shell script each, so that a thousand fit
-// in memory): the longest wait for GET /servers while all of them start, and the time from the
-// gateway's start to all of them "running", for 100 and for 1000 servers; and the gateway's own
-// memory with no servers. Prints each figure next to its goal; nothing is asserted.
+// in memory): the longest wait for GET /servers while all of them start, with one MCP session open
+// that lists the tools on every notice of a change, and the time from the gateway's start to all
+// of them "running", for 100 and for 1000 servers; and the gateway's own memory with no servers.
+// Prints each figure next to its goal; nothing is asserted.
 // usage: node bench/scale.mjs [Node.js to run the gateway with, by default this one]
 import { execFileSync, spawn } from "node:child_process";
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { SSEClientTransport } from "@modelcontextprotocol/sdk/client/sse.js";
+import { ToolListChangedNotificationSchema } from "@modelcontextprotocol/sdk/types.js";
 
 const SIZES = [100, 1000];
 const RUNS = 3;
@@ -54,7 +58,7 @@ async function startGateway(node, config) {
   return {
     proc,
     started,
-    url: `http://127.0.0.1:${port}/servers`,
+    base: `http://127.0.0.1:${port}`,
     async stop() {
       proc.kill("SIGTERM");
       const timer = setTimeout(() => proc.kill("SIGKILL"), 20_000);
@@ -64,26 +68,48 @@ async function startGateway(node, config) {
   };
 }
 
+// A session as clients hold one: it lists the tools on every notice that they changed.
+async function openSession(base) {
+  const client = new Client({ name: "bench", version: "1.0.0" });
+  const session = { client, notices: 0, answered: 0 };
+  client.setNotificationHandler(ToolListChangedNotificationSchema, () => {
+    session.notices++;
+    const answered = () => session.answered++;
+    client.listTools().then(answered, answered);
+  });
+  await client.connect(new SSEClientTransport(new URL(`${base}/sse`)));
+  return session;
+}
+
 // Asks for /servers one request after another from the gateway's start until every server is
-// "running": the longest answer time once the gateway answers, and when all were running.
-async function watchStart(gateway, count) {
+// "running" and the session has had its lists: the longest answer time once the gateway answers,
+// and when all servers were running.
+async function watchStart(gateway, count, { withSession }) {
   let longest = 0;
   let answers = 0;
+  let allRunning;
+  let session;
   for (;;) {
     if (performance.now() - gateway.started > START_LIMIT_MS) throw new Error(`${count} servers not running after ${START_LIMIT_MS} ms`);
     const asked = performance.now();
-    const list = await fetch(gateway.url).then((r) => r.json(), () => undefined);
+    const list = await fetch(`${gateway.base}/servers`).then((r) => r.json(), () => undefined);
     const now = performance.now();
     if (!list) {
       if (answers > 0) throw new Error("the gateway stopped answering");
       await sleep(5);
       continue;
     }
-    answers++;
+    if (answers++ === 0 && withSession) {
+      openSession(gateway.base).then((s) => (session = s), (e) => console.error(`bench: no session: ${e.message}`));
+    }
     longest = Math.max(longest, now - asked);
-    const running = list.filter((s) => s.status === "running").length;
     if (list.some((s) => s.status === "error")) throw new Error("a stand-in server failed");
-    if (running === count) return { longest, allRunning: now - gateway.started, answers };
+    if (allRunning === undefined && list.every((s) => s.status === "running")) allRunning = now - gateway.started;
+    const sessionDone = !withSession || (session && session.answered === session.notices);
+    if (allRunning !== undefined && sessionDone) {
+      await session?.client.close();
+      return { longest, allRunning, answers, notices: session?.notices ?? 0 };
+    }
   }
 }
 
@@ -105,7 +131,7 @@ async function scale() {
     for (const n of SIZES) {
       const gateway = await startGateway(runtime, configs.get(n));
       try {
-        const r = await watchStart(gateway, n);
+        const r = await watchStart(gateway, n, { withSession: true });
         r.rss = memory(gateway.proc.pid).rss;
         results.get(n).push(r);
       } finally {
@@ -126,7 +152,7 @@ async function idleMemory() {
   for (let run = 0; run < MEMORY_RUNS; run++) {
     const gateway = await startGateway(node, config);
     try {
-      await watchStart(gateway, 0);
+      await watchStart(gateway, 0, { withSession: false });
       // Let start-up work finish (compilation, the first collections) before the sample.
       await sleep(1000);
       samples.push(memory(gateway.proc.pid));
@@ -147,14 +173,15 @@ try {
 
   const results = await scale();
   const ms = (x) => `${x.toFixed(0)} ms`;
-  console.log(`gateway start with stand-in stdio servers, medians of ${RUNS} starts:`);
+  console.log(`gateway start with stand-in stdio servers and a session that lists on every notice, medians of ${RUNS} starts:`);
   for (const n of SIZES) {
     const rs = results.get(n);
     const worst = Math.max(...rs.map((r) => r.longest));
     console.log(
       `  ${String(n).padStart(4)} servers: start to all running ${ms(median(rs.map((r) => r.allRunning)))}, ` +
         `longest /servers answer ${ms(median(rs.map((r) => r.longest)))} (worst ${ms(worst)}; goal <= 100 ms), ` +
-        `${median(rs.map((r) => r.answers))} answers, gateway RSS ${mib(median(rs.map((r) => r.rss)))}`,
+        `${median(rs.map((r) => r.answers))} answers, ${median(rs.map((r) => r.notices))} notices to the session, ` +
+        `gateway RSS ${mib(median(rs.map((r) => r.rss)))}`,
     );
   }
   const [small, large] = SIZES.map((n) => median(results.get(n).map((r) => r.allRunning)));

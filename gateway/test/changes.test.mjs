@@ -2,7 +2,8 @@ import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
-import { FIXTURE, importSource, tempDir, waitFor } from "./helpers.mjs";
+import { ToolListChangedNotificationSchema } from "@modelcontextprotocol/sdk/types.js";
+import { FIXTURE, connect, fixtureEntry, importSource, startSseGateway, tempDir, waitFor } from "./helpers.mjs";
 
 const fixture = (id, ...extra) => ({ kind: "stdio", id, command: process.execPath, args: [FIXTURE, id, ...extra], env: {} });
 const noSession = () => ({ signal: new AbortController().signal, sendNotification: async () => undefined });
@@ -51,5 +52,33 @@ test("each start, end and list change of a server is announced once, with the me
     await assert.rejects(gateway.callTool({ name: "alpha_env", arguments: {} }, noSession()), /Unknown tool: alpha_env/);
   } finally {
     await gateway.close();
+  }
+});
+
+test("a session is told of list changes once until it lists again", async () => {
+  const gw = await startSseGateway([fixtureEntry("alpha")]);
+  const [quiet, eager] = [await connect(gw.base), await connect(gw.base)];
+  try {
+    let quietNotices = 0;
+    quiet.setNotificationHandler(ToolListChangedNotificationSchema, () => quietNotices++);
+    // The eager session lists on every notice: its list showing a tool tells that the change has been announced.
+    let eagerTools = [];
+    eager.setNotificationHandler(ToolListChangedNotificationSchema, async () => {
+      eagerTools = (await eager.listTools()).tools.map((t) => t.name);
+    });
+    const grow = async (tool) => {
+      await eager.callTool({ name: "alpha_grow", arguments: { tool } });
+      await waitFor(() => eagerTools.includes(tool));
+    };
+    await grow("one");
+    await grow("two");
+    assert.equal(quietNotices, 1);
+    assert.ok((await quiet.listTools()).tools.some((t) => t.name === "two"));
+    await grow("three");
+    await waitFor(() => quietNotices === 2);
+  } finally {
+    await quiet.close();
+    await eager.close();
+    await gw.stop();
   }
 });
