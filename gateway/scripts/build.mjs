@@ -18,6 +18,9 @@ const result = await build({
   target: "node20",
   banner: { js: "#!/usr/bin/env node" },
   define: { __GATEWAY_VERSION__: JSON.stringify(gatewayVersion()) },
+  alias: { "raw-body": "./scripts/raw-body-unused.cjs" },
+  // Every start parses the whole file: without the indentation it is a quarter smaller.
+  minifyWhitespace: true,
   logLevel: "warning",
   write: false,
 });

@@ -2,52 +2,70 @@
 
 import type { RequestHandlerExtra } from "@modelcontextprotocol/sdk/shared/protocol.js";
 import { UriTemplate } from "@modelcontextprotocol/sdk/shared/uriTemplate.js";
-import {
-  ErrorCode,
-  McpError,
-  type CompleteRequest,
-  type Prompt,
-  type Resource,
-  type ResourceTemplate,
-  type Result,
-  type ServerNotification,
-  type ServerRequest,
-  type Tool,
-} from "@modelcontextprotocol/sdk/types.js";
-import { CLASH_SEPARATOR, merge, type Merged, type Owner } from "./catalog.js";
+import type { CompleteRequest, Result, ServerNotification, ServerRequest } from "@modelcontextprotocol/sdk/types.js";
+import { CLASH_SEPARATOR, type Owner } from "./catalog.js";
 import type { ServerEntry } from "./config.js";
+import { MergedLists, type Catalog, type ListKind } from "./merged-lists.js";
 import type { Params, Relay } from "./relay.js";
 import { Upstream, type Status } from "./upstream.js";
 
-export type ListKind = "tools" | "prompts" | "resources";
+export type { ListKind } from "./merged-lists.js";
 export type Extra = RequestHandlerExtra<ServerRequest, ServerNotification>;
 
 // How long a request waits for servers that are still starting.
 export const SETTLE_WAIT_MS = 10_000;
 
-interface Catalog {
-  tools: Merged<Tool>;
-  prompts: Merged<Prompt>;
-  resources: Merged<Resource>;
-  templates: Merged<ResourceTemplate>;
+// The protocol library's types module holds all its message schemas, a good part of the gateway's
+// memory: it is loaded with the first request that needs an error from it (sessions load it
+// anyway), not at start.
+async function requestError(code: "InvalidParams" | "InternalError", message: string): Promise<Error> {
+  const { ErrorCode, McpError } = await import("@modelcontextprotocol/sdk/types.js");
+  return new McpError(ErrorCode[code], message);
 }
 
 export class Gateway {
   readonly upstreams: Upstream[];
-  catalog: Catalog;
+  private readonly merged: MergedLists;
+  // Each server's status as last reported, and how many of them are still connecting.
+  private readonly reported: Status[];
+  private connecting: number;
+  private closing = false;
   private readonly listeners = new Set<(kinds: ListKind[]) => void>();
   private readonly settleWaiters = new Set<() => void>();
 
   constructor(entries: readonly ServerEntry[]) {
-    this.upstreams = entries.map((e) => new Upstream(e, () => this.changed()));
-    this.catalog = this.build();
+    this.upstreams = entries.map((e, i) => new Upstream(e, () => this.changed(i)));
+    this.merged = new MergedLists(this.upstreams.map((u) => u.id));
+    this.reported = this.upstreams.map((u) => u.status);
+    this.connecting = this.reported.filter((s) => s === "connecting").length;
   }
 
+  get catalog(): Catalog {
+    return this.merged.catalog;
+  }
+
+  // Entries of the wrong shape are reported at once. The others start one per turn of the event
+  // loop, so that starting many of them leaves room for requests and for the answers of those
+  // already started.
   start(): void {
-    for (const u of this.upstreams) void u.start();
+    const later: Upstream[] = [];
+    for (const u of this.upstreams) {
+      if (u.entry.kind === "invalid") void u.start();
+      else later.push(u);
+    }
+    void this.startInTurns(later);
+  }
+
+  private async startInTurns(upstreams: readonly Upstream[]): Promise<void> {
+    for (const u of upstreams) {
+      if (this.closing) return;
+      void u.start();
+      await new Promise((resolve) => setImmediate(resolve));
+    }
   }
 
   async close(): Promise<void> {
+    this.closing = true;
     await Promise.all(this.upstreams.map((u) => u.close()));
   }
 
@@ -62,7 +80,7 @@ export class Gateway {
 
   // Lists asked for while servers are still starting wait for them, up to a bound.
   whenSettled(timeoutMs: number): Promise<void> {
-    if (!this.upstreams.some((u) => u.status === "connecting")) return Promise.resolve();
+    if (this.connecting === 0) return Promise.resolve();
     return new Promise((resolve) => {
       const done = () => {
         clearTimeout(timer);
@@ -76,13 +94,13 @@ export class Gateway {
 
   async callTool(params: Params & { name: string }, extra: Extra): Promise<Result> {
     const owner = await this.settledLookup(() => this.catalog.tools.owners.get(params.name));
-    if (!owner) throw new McpError(ErrorCode.InvalidParams, `Unknown tool: ${params.name}`);
+    if (!owner) throw await requestError("InvalidParams", `Unknown tool: ${params.name}`);
     return this.forward(owner.source, "tools/call", { ...params, name: owner.original }, extra);
   }
 
   async getPrompt(params: Params & { name: string }, extra: Extra): Promise<Result> {
     const owner = await this.settledLookup(() => this.catalog.prompts.owners.get(params.name));
-    if (!owner) throw new McpError(ErrorCode.InvalidParams, `Unknown prompt: ${params.name}`);
+    if (!owner) throw await requestError("InvalidParams", `Unknown prompt: ${params.name}`);
     return this.forward(owner.source, "prompts/get", { ...params, name: owner.original }, extra);
   }
 
@@ -93,7 +111,7 @@ export class Gateway {
     const candidates = this.upstreams
       .map((u, i) => ({ u, i }))
       .filter(({ u }) => u.status === "running" && u.client?.getServerCapabilities()?.resources);
-    let first: unknown = new McpError(ErrorCode.InvalidParams, `Unknown resource: ${params.uri}`);
+    let first: unknown;
     for (const [n, { i }] of candidates.entries()) {
       try {
         return await this.forward(i, "resources/read", params, extra);
@@ -101,7 +119,7 @@ export class Gateway {
         if (n === 0) first = e;
       }
     }
-    throw first;
+    throw candidates.length > 0 ? first : await requestError("InvalidParams", `Unknown resource: ${params.uri}`);
   }
 
   async complete(params: CompleteRequest["params"], extra: Extra): Promise<Result> {
@@ -146,11 +164,11 @@ export class Gateway {
     return { relay: upstream.relay, original: owner.original };
   }
 
-  private forward(source: number, method: string, params: Params, extra: Extra): Promise<Result> {
+  private async forward(source: number, method: string, params: Params, extra: Extra): Promise<Result> {
     const upstream = this.upstreams[source]!;
     const relay = upstream.relay;
     if (upstream.status !== "running" || !relay) {
-      throw new McpError(ErrorCode.InternalError, `Server ${upstream.id} is not running`);
+      throw await requestError("InternalError", `Server ${upstream.id} is not running`);
     }
     const token = params._meta?.progressToken as string | number | undefined;
     return new Promise((resolve, reject) => {
@@ -174,29 +192,13 @@ export class Gateway {
     });
   }
 
-  private build(): Catalog {
-    const running = this.upstreams.map((u) => (u.status === "running" ? u.lists : undefined));
-    const sources = <T>(pick: (l: Upstream["lists"]) => T[]) =>
-      this.upstreams.map((u, i) => ({ id: u.id, items: running[i] ? pick(running[i]) : [] }));
-    return {
-      tools: merge(sources((l) => l.tools), (t) => t.name, (t, name) => ({ ...t, name })),
-      prompts: merge(sources((l) => l.prompts), (p) => p.name, (p, name) => ({ ...p, name })),
-      resources: merge(sources((l) => l.resources), (r) => r.uri, (r, uri) => ({ ...r, uri })),
-      templates: merge(sources((l) => l.templates), (t) => t.uriTemplate, (t, uriTemplate) => ({ ...t, uriTemplate })),
-    };
-  }
-
-  private changed(): void {
-    const before = this.catalog;
-    this.catalog = this.build();
-    const differs = (a: Merged<unknown>, b: Merged<unknown>) => JSON.stringify(a.items) !== JSON.stringify(b.items);
-    const kinds: ListKind[] = [];
-    if (differs(before.tools, this.catalog.tools)) kinds.push("tools");
-    if (differs(before.prompts, this.catalog.prompts)) kinds.push("prompts");
-    if (differs(before.resources, this.catalog.resources) || differs(before.templates, this.catalog.templates)) {
-      kinds.push("resources");
-    }
+  // Work in proportion to what changed: the lists of the one server, not the merged lists.
+  private changed(source: number): void {
+    const upstream = this.upstreams[source]!;
+    if (this.reported[source] === "connecting" && upstream.status !== "connecting") this.connecting--;
+    this.reported[source] = upstream.status;
+    const kinds = this.merged.update(source, upstream.status === "running" ? upstream.lists : undefined);
     if (kinds.length > 0) for (const l of this.listeners) l(kinds);
-    if (!this.upstreams.some((u) => u.status === "connecting")) for (const w of [...this.settleWaiters]) w();
+    if (this.connecting === 0) for (const w of [...this.settleWaiters]) w();
   }
 }

@@ -1,12 +1,12 @@
 // The HTTP side: GET /servers, and the MCP endpoint over SSE (GET /sse, POST /messages).
 
 import { createServer, type IncomingMessage, type Server as HttpServer, type ServerResponse } from "node:http";
-import { SSEServerTransport } from "@modelcontextprotocol/sdk/server/sse.js";
+import type { SSEServerTransport } from "@modelcontextprotocol/sdk/server/sse.js";
 import { checkAccess, corsHeaders, headerValues, preflightHeaders } from "./access.js";
 import type { Gateway } from "./gateway.js";
 import { decodeText, type ErrorAnswer } from "./jsonrpc.js";
 import { errorText, log } from "./log.js";
-import { openSession } from "./session.js";
+import { sessionLibrary } from "./protocol-library.js";
 
 export const SSE_PATH = "/sse";
 export const MESSAGE_PATH = "/messages";
@@ -35,6 +35,7 @@ export function createHttpServer(gateway: Gateway, port: number): HttpServer {
   const sessions = new Map<string, SSEServerTransport>();
 
   const openStream = async (res: ServerResponse, cors: Record<string, string>) => {
+    const { SSEServerTransport, openSession } = await sessionLibrary();
     for (const [k, v] of Object.entries(cors)) res.setHeader(k, v);
     const transport = new SSEServerTransport(MESSAGE_PATH, res);
     const id = transport.sessionId;

@@ -9,7 +9,7 @@ import { listenLoopback } from "./listen.js";
 import { errorText, log } from "./log.js";
 import { writePidFile } from "./pidfile.js";
 import { watchParent } from "./parent-watch.js";
-import { openSession } from "./session.js";
+import { clientLibrary, sessionLibrary } from "./protocol-library.js";
 import { LineTransport } from "./stdio-transport.js";
 import { VERSION } from "./version.js";
 
@@ -55,6 +55,9 @@ async function main(): Promise<void> {
   process.on("unhandledRejection", (e) => log("warn", `unhandled: ${errorText(e)}`));
 
   if (options.sse) {
+    // With servers to start, the protocol library is loaded before serving, so that loading it does
+    // not hold up requests while they start.
+    if (config.entries.some((e) => e.kind !== "invalid")) await Promise.all([clientLibrary(), sessionLibrary()]);
     const error = await listenLoopback(createHttpServer(gateway, options.port), options.port);
     if (error) fail(error);
     log("info", `serving http://localhost:${options.port}/sse`);
@@ -64,6 +67,7 @@ async function main(): Promise<void> {
   }
 
   gateway.start();
+  const { openSession } = await sessionLibrary();
   process.stdout.on("error", () => shutdown("standard output closed"));
   await openSession(gateway, new LineTransport(process.stdin, process.stdout), () =>
     shutdown("client closed standard input"),

@@ -32,8 +32,12 @@ function createServer(gateway: Gateway): Server {
     },
   );
 
+  // A session is told of a change of a list once, and again only after it has listed anew: a
+  // client that lists on every notice would otherwise list once per server while many start.
+  const told = new Set<ListKind>();
   const listed = async <K extends keyof Gateway["catalog"]>(kind: K) => {
     await gateway.whenSettled(SETTLE_WAIT_MS);
+    told.delete(kind === "templates" ? "resources" : (kind as ListKind));
     return gateway.catalog[kind];
   };
   server.setRequestHandler(ListToolsRequestSchema, async () => {
@@ -68,7 +72,11 @@ function createServer(gateway: Gateway): Server {
   };
   const unsubscribe = gateway.subscribe((kinds) => {
     if (!initialized) return;
-    for (const k of kinds) notify[k]().catch((e: unknown) => log("warn", `notification failed: ${errorText(e)}`));
+    for (const k of kinds) {
+      if (told.has(k)) continue;
+      told.add(k);
+      notify[k]().catch((e: unknown) => log("warn", `notification failed: ${errorText(e)}`));
+    }
   });
   server.onclose = unsubscribe;
   return server;

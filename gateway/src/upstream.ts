@@ -1,35 +1,17 @@
 // One configured server: its connection as an MCP client, its state and the lists it offers.
 
-import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import { SSEClientTransport } from "@modelcontextprotocol/sdk/client/sse.js";
-import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+import type { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import type { Transport } from "@modelcontextprotocol/sdk/shared/transport.js";
-import {
-  PromptListChangedNotificationSchema,
-  ResourceListChangedNotificationSchema,
-  ToolListChangedNotificationSchema,
-  type Prompt,
-  type Resource,
-  type ResourceTemplate,
-  type Tool,
-} from "@modelcontextprotocol/sdk/types.js";
 import { childEnv } from "./child-env.js";
 import { ChildTransport } from "./child-transport.js";
 import type { ServerEntry, StdioEntry, UrlEntry } from "./config.js";
 import { errorText, log } from "./log.js";
+import { emptyLists, type Lists } from "./merged-lists.js";
+import { clientLibrary, type ClientLibrary } from "./protocol-library.js";
 import { Relay } from "./relay.js";
 import { VERSION } from "./version.js";
 
 export type Status = "connecting" | "running" | "error";
-
-export interface Lists {
-  tools: Tool[];
-  prompts: Prompt[];
-  resources: Resource[];
-  templates: ResourceTemplate[];
-}
-
-const emptyLists = (): Lists => ({ tools: [], prompts: [], resources: [], templates: [] });
 
 // Servers started through npx may fetch their package first.
 const INITIALIZE_TIMEOUT_MS = 120_000;
@@ -81,13 +63,15 @@ export class Upstream {
       return;
     }
     try {
-      const { client, transport } = entry.kind === "stdio" ? await this.connectStdio(entry) : await this.connectUrl(entry);
+      const lib = await clientLibrary();
+      if (this.closing) return;
+      const { client, transport } = entry.kind === "stdio" ? await this.connectStdio(lib, entry) : await this.connectUrl(lib, entry);
       if (this.closing) {
         await client.close();
         return;
       }
       this.relay = new Relay(transport);
-      this.watchLists(client);
+      this.watchLists(lib, client);
       await this.refreshAll();
       if (this.lostWhileStarting) throw new Error("connection closed");
       this.status = "running";
@@ -105,8 +89,8 @@ export class Upstream {
     await this.client?.close().catch(() => undefined);
   }
 
-  private newClient(): Client {
-    const client = new Client({ name: "ambrin-gateway", version: VERSION }, { capabilities: {} });
+  private newClient(lib: ClientLibrary): Client {
+    const client = new lib.Client({ name: "ambrin-gateway", version: VERSION }, { capabilities: {} });
     client.onclose = () => {
       if (this.client !== client || this.closing) return;
       if (this.status === "running") this.fail("connection closed");
@@ -116,8 +100,8 @@ export class Upstream {
     return client;
   }
 
-  private async connect(transport: Transport): Promise<Connection> {
-    const client = this.newClient();
+  private async connect(lib: ClientLibrary, transport: Transport): Promise<Connection> {
+    const client = this.newClient(lib);
     // A child that ends before or while initializing closes the connection: connect() then
     // rejects, which start() reports.
     this.client = client;
@@ -126,10 +110,11 @@ export class Upstream {
     return { client, transport };
   }
 
-  private connectStdio(entry: StdioEntry): Promise<Connection> {
+  private connectStdio(lib: ClientLibrary, entry: StdioEntry): Promise<Connection> {
     // Arguments can carry API keys given as flags: only their count reaches the log.
     log("info", `[${this.id}] starting ${entry.command} with ${entry.args.length} argument(s)`);
     return this.connect(
+      lib,
       new ChildTransport({
         command: entry.command,
         args: entry.args,
@@ -141,10 +126,10 @@ export class Upstream {
   }
 
   // Streamable HTTP first; a server that refuses it is reached over the older SSE transport.
-  private async connectUrl(entry: UrlEntry): Promise<Connection> {
+  private async connectUrl(lib: ClientLibrary, entry: UrlEntry): Promise<Connection> {
     const requestInit = { headers: entry.headers };
     try {
-      const c = await this.connect(new StreamableHTTPClientTransport(entry.url, { requestInit }));
+      const c = await this.connect(lib, new lib.StreamableHTTPClientTransport(entry.url, { requestInit }));
       log("info", `[${this.id}] connected to ${entry.url.href} over Streamable HTTP`);
       return c;
     } catch (e) {
@@ -153,7 +138,7 @@ export class Upstream {
       this.client = undefined;
       await failed?.close().catch(() => undefined);
     }
-    const c = await this.connect(new SSEClientTransport(entry.url, { requestInit }));
+    const c = await this.connect(lib, new lib.SSEClientTransport(entry.url, { requestInit }));
     log("info", `[${this.id}] connected to ${entry.url.href} over SSE`);
     return c;
   }
@@ -166,15 +151,15 @@ export class Upstream {
     this.onChange(this);
   }
 
-  private watchLists(client: Client): void {
+  private watchLists({ types }: ClientLibrary, client: Client): void {
     const refresh = (what: keyof Lists | "resourcesAndTemplates") => () => {
       this.refresh(what)
         .then(() => this.onChange(this))
         .catch((e: unknown) => log("warn", `[${this.id}] list refresh failed: ${errorText(e)}`));
     };
-    client.setNotificationHandler(ToolListChangedNotificationSchema, refresh("tools"));
-    client.setNotificationHandler(PromptListChangedNotificationSchema, refresh("prompts"));
-    client.setNotificationHandler(ResourceListChangedNotificationSchema, refresh("resourcesAndTemplates"));
+    client.setNotificationHandler(types.ToolListChangedNotificationSchema, refresh("tools"));
+    client.setNotificationHandler(types.PromptListChangedNotificationSchema, refresh("prompts"));
+    client.setNotificationHandler(types.ResourceListChangedNotificationSchema, refresh("resourcesAndTemplates"));
   }
 
   private async refreshAll(): Promise<void> {
