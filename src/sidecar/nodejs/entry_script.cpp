@@ -1,11 +1,28 @@
 #include "sidecar/nodejs/entry_script.hpp"
 
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <memory>
+#include <optional>
 
 #include "util/text.hpp"
 
 namespace ambrin::sidecar {
+namespace {
+
+// The file's bytes; none when it cannot be read. Plain stdio: a gateway
+// configuration write reads one of these per Node.js server.
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) return std::nullopt;
+  std::string text;
+  char buffer[8192];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
+  if (std::ferror(file.get())) return std::nullopt;
+  return text;
+}
+
+}  // namespace
 
 std::string entry_from_package_json(const nlohmann::json& package_json) {
   const std::string fallback = "index.js";
@@ -38,13 +55,11 @@ Result<std::filesystem::path> node_entry_script(const std::filesystem::path& pac
                                                 const std::string& package) {
   const auto install_dir = join_slash_path(package_dir / "node_modules", package);
   const auto manifest = install_dir / "package.json";
-  std::ifstream file(manifest, std::ios::binary);
-  if (!file) return err("Failed to read " + debug_quoted(utf8_lossy(manifest.string())));
-  std::ostringstream text;
-  text << file.rdbuf();
+  const auto text = read_whole_file(manifest);
+  if (!text) return err("Failed to read " + debug_quoted(utf8_lossy(manifest.string())));
   nlohmann::json document;
   try {
-    document = nlohmann::json::parse(text.str());
+    document = nlohmann::json::parse(*text);
   } catch (const nlohmann::json::exception& e) {
     return err("Failed to parse " + debug_quoted(utf8_lossy(manifest.string())) + ": " + e.what());
   }
