@@ -195,8 +195,9 @@ console.log(
   `  gateway USS with no servers: ${mib(gatewayUss)}, PSS ${mib(median(ours.map((a) => a.gateway.pss)))}` +
     ` (goal USS <= ${goals.gatewayUss} MiB: ${verdict(gatewayUss <= goals.gatewayUss)})`,
 );
-const last = ours[ours.length - 1];
-console.log("  processes of the last ambrin run:");
-for (const p of [...last.shell.processes, ...last.gateway.processes]) {
-  console.log(`    ${p.comm.padEnd(22)} USS ${p.uss.toFixed(1).padStart(7)} MiB  PSS ${p.pss.toFixed(1).padStart(7)} MiB`);
+for (const [name, last] of [["ambrin", ours.at(-1)], ["bare web view", bare.at(-1)]]) {
+  console.log(`  processes of the last ${name} run:`);
+  for (const p of [...last.shell.processes, ...last.gateway.processes]) {
+    console.log(`    ${p.comm.padEnd(22)} USS ${p.uss.toFixed(1).padStart(7)} MiB  PSS ${p.pss.toFixed(1).padStart(7)} MiB`);
+  }
 }
