@@ -30,9 +30,12 @@ bool read_proc_file_at(int dir_fd, const char* relative, std::string& out) {
     const std::size_t used = out.size();
     if (used == out.capacity()) out.reserve(used * 2);
     out.resize(out.capacity());
-    const ssize_t got = ::read(fd, out.data() + used, out.size() - used);
+    const std::size_t room = out.size() - used;
+    const ssize_t got = ::read(fd, out.data() + used, room);
     if (got > 0) {
       out.resize(used + static_cast<std::size_t>(got));
+      // These files hand out all they hold while there is room: a short read is the end.
+      if (static_cast<std::size_t>(got) < room) return true;
       continue;
     }
     out.resize(used);

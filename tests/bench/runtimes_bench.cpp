@@ -1,10 +1,14 @@
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "mcp/gateway_destroy.hpp"
@@ -66,6 +70,41 @@ BENCHMARK(DestroyGatewaySweep)->Unit(benchmark::kMillisecond);
 // the reference the measurements are compared with.
 namespace reference {
 
+std::string read_proc_file(const std::string& path) {
+  std::string out;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      out.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) out.clear();
+    break;
+  }
+  ::close(fd);
+  return out;
+}
+
+std::vector<platform::ProcessInfo> process_snapshot() {
+  std::vector<platform::ProcessInfo> out;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("/proc"), ::closedir);
+  if (!dir) return out;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const auto pid = mcp::parse_pid(entry->d_name);
+    if (!pid) continue;
+    const std::string base = std::string("/proc/") + entry->d_name;
+    const std::string stat = read_proc_file(base + "/stat");
+    if (stat.empty()) continue;
+    out.push_back({*pid, platform::parent_from_stat(stat),
+                   platform::entries_from_environ(read_proc_file(base + "/environ"))});
+  }
+  return out;
+}
+
 bool is_marked(const platform::ProcessInfo& process, std::string_view marker) {
   for (const auto& entry : process.environment) {
     if (entry.find(marker) != std::string::npos) return true;
@@ -74,7 +113,7 @@ bool is_marked(const platform::ProcessInfo& process, std::string_view marker) {
 }
 
 void kill_process_tree(std::uint32_t pid, std::string_view marker) {
-  const auto snapshot = platform::process_snapshot();
+  const auto snapshot = process_snapshot();
   bool found = false;
   for (const auto& process : snapshot) {
     if (process.pid == pid) found = is_marked(process, marker);
@@ -88,7 +127,7 @@ void kill_process_tree(std::uint32_t pid, std::string_view marker) {
 
 std::vector<std::uint32_t> marked_processes(std::string_view marker) {
   std::vector<std::uint32_t> marked;
-  for (const auto& process : platform::process_snapshot()) {
+  for (const auto& process : process_snapshot()) {
     if (is_marked(process, marker)) marked.push_back(process.pid);
   }
   return marked;
