@@ -13,6 +13,7 @@
 
 #include "mcp/gateway_paths.hpp"
 #include "mcp/process/managed.hpp"
+#include "platform/processes.hpp"
 #include "platform/unique_fd.hpp"
 #include "support/log_capture.hpp"
 #include "support/runtime_home.hpp"
@@ -65,7 +66,7 @@ int read_pid_file(const fs::path& path) {
 
 // A marked process that execs nothing more once started: while a process is
 // in the middle of an exec its environment reads empty, so a sweep at that
-// moment would rightly see it unmarked.
+// moment sees it unmarked.
 const std::string kSleeper = "sleep 300 & wait";
 
 // Processes this test starts; whatever is still running at the end is killed.
@@ -79,11 +80,22 @@ struct Processes {
     }
   }
   int start(platform::EnvEntries env, std::string script) {
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
     auto child = platform::spawn_child({.program = "/bin/sh",
                                         .args = {"-c", std::move(script)},
                                         .env = std::move(env),
                                         .working_dir = {}});
     EXPECT_TRUE(child.ok());
+    // The spawn returns while the exec may still be setting up the new
+    // environment; the process counts as started once it carries its own.
+    const auto pid = static_cast<std::uint32_t>(child->pid);
+    for (const auto& entry : entries) {
+      for (int i = 0; i < 500 && !platform::process_environ_contains(pid, entry); ++i) {
+        std::this_thread::sleep_for(2ms);
+      }
+      EXPECT_TRUE(platform::process_environ_contains(pid, entry)) << entry;
+    }
     return adopt(child->pid);
   }
   int adopt(int pid) {
