@@ -1,20 +1,50 @@
 // Who may talk to the HTTP endpoints. Native clients send no Origin; the program's own pages send
-// theirs. Any other Origin, or a Host that is not this machine's loopback name (DNS rebinding),
-// is refused, so that no web page can read the status or call tools through the gateway.
+// theirs. Any other Origin, or an address that is not this machine's loopback name (DNS
+// rebinding), is refused, so that no web page can read the status or call tools through the
+// gateway. The address is judged wherever the request names one: in its single Host header and,
+// when the request line carries a full address ("GET http://host/path"), in that address too,
+// since a server is bound to serve the latter in place of the Host header.
 
 export const ALLOWED_ORIGINS: readonly string[] = ["ambrin://localhost", "http://localhost:1420"];
 
-export type Access = { allowed: true; origin: string | undefined } | { allowed: false; reason: string };
+export interface RequestHead {
+  // The request target as it came on the request line.
+  target: string;
+  // The values of every Host header, in order.
+  hosts: readonly string[];
+  origin: string | undefined;
+}
 
-export function checkAccess(host: string | undefined, origin: string | undefined, port: number): Access {
-  const hosts = [`localhost:${port}`, `127.0.0.1:${port}`, `[::1]:${port}`];
-  if (host === undefined || !hosts.includes(host.toLowerCase())) {
-    return { allowed: false, reason: `Host not allowed: ${host ?? "(none)"}` };
+export type Access =
+  | { allowed: true; origin: string | undefined; url: URL }
+  | { allowed: false; reason: string };
+
+// The values of every header of that name, from the name/value list of the request.
+export function headerValues(rawHeaders: readonly string[], name: string): string[] {
+  const values: string[] = [];
+  for (let i = 0; i + 1 < rawHeaders.length; i += 2) {
+    if (rawHeaders[i]!.toLowerCase() === name) values.push(rawHeaders[i + 1]!);
   }
-  if (origin !== undefined && !ALLOWED_ORIGINS.includes(origin)) {
-    return { allowed: false, reason: `Origin not allowed: ${origin}` };
+  return values;
+}
+
+export function checkAccess(head: RequestHead, port: number): Access {
+  const ours = (host: string) =>
+    [`localhost:${port}`, `127.0.0.1:${port}`, `[::1]:${port}`].includes(host.toLowerCase());
+  if (head.hosts.length > 1) return { allowed: false, reason: "Host not allowed: more than one Host header" };
+  const host = head.hosts[0];
+  if (host === undefined || !ours(host)) return { allowed: false, reason: `Host not allowed: ${host ?? "(none)"}` };
+  let path = head.target;
+  if (!path.startsWith("/")) {
+    const absolute = /^http:\/\/([^/?#]*)(.*)$/is.exec(path);
+    if (!absolute || !ours(absolute[1]!)) return { allowed: false, reason: `Address not allowed: ${head.target}` };
+    path = absolute[2]!.startsWith("/") ? absolute[2]! : `/${absolute[2]}`;
   }
-  return { allowed: true, origin };
+  if (head.origin !== undefined && !ALLOWED_ORIGINS.includes(head.origin)) {
+    return { allowed: false, reason: `Origin not allowed: ${head.origin}` };
+  }
+  // Parsed as a path of a fixed address, so that a target such as "//elsewhere/servers" stays a path.
+  return { allowed: true, origin: head.origin, url: new URL(`http://localhost${path}`) };
 }
 
 export function corsHeaders(origin: string | undefined): Record<string, string> {

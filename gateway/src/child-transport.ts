@@ -2,16 +2,18 @@
 
 import { spawn, type ChildProcess } from "node:child_process";
 import { once } from "node:events";
-import { createInterface } from "node:readline";
 import type { Transport } from "@modelcontextprotocol/sdk/shared/transport.js";
 import type { JSONRPCMessage } from "@modelcontextprotocol/sdk/types.js";
+import { LineSplitter } from "./lines.js";
+import { MAX_MESSAGE_BYTES } from "./log.js";
 import { LineTransport } from "./stdio-transport.js";
 
 export interface ChildOptions {
   command: string;
   args: string[];
   env: Record<string, string>;
-  onStderrLine: (line: string) => void;
+  // A long line comes cut short: `dropped` counts the bytes left out.
+  onStderrLine: (line: string, dropped: number) => void;
   onStdoutNoise: (line: string) => void;
 }
 
@@ -40,7 +42,10 @@ export class ChildTransport implements Transport {
       if (!this.closed) this.onerror?.(new Error(`exited with ${signal ?? `code ${code}`}`));
       this.finish();
     });
-    createInterface({ input: child.stderr! }).on("line", this.options.onStderrLine);
+    // Only logged, and the log cuts long lines: keep no more of a line than it shows.
+    const stderr = new LineSplitter(this.options.onStderrLine, MAX_MESSAGE_BYTES);
+    child.stderr!.on("data", (chunk: Buffer) => stderr.push(chunk));
+    child.stderr!.on("end", () => stderr.end());
     const lines = new LineTransport(child.stdout!, child.stdin!, this.options.onStdoutNoise);
     lines.onmessage = (m) => this.onmessage?.(m);
     lines.onerror = (e) => this.onerror?.(e);

@@ -2,7 +2,7 @@
 
 import { createServer, type IncomingMessage, type Server as HttpServer, type ServerResponse } from "node:http";
 import { SSEServerTransport } from "@modelcontextprotocol/sdk/server/sse.js";
-import { checkAccess, corsHeaders, preflightHeaders } from "./access.js";
+import { checkAccess, corsHeaders, headerValues, preflightHeaders } from "./access.js";
 import type { Gateway } from "./gateway.js";
 import { decodeText, type ErrorAnswer } from "./jsonrpc.js";
 import { errorText, log } from "./log.js";
@@ -61,15 +61,15 @@ export function createHttpServer(gateway: Gateway, port: number): HttpServer {
   };
 
   const handle = async (req: IncomingMessage, res: ServerResponse) => {
-    const origin = req.headers.origin;
-    const access = checkAccess(req.headers.host, origin, port);
+    const hosts = headerValues(req.rawHeaders, "host");
+    const access = checkAccess({ target: req.url ?? "/", hosts, origin: req.headers.origin }, port);
     if (!access.allowed) return send(res, 403, {}, access.reason);
     const cors = corsHeaders(access.origin);
     if (req.method === "OPTIONS") {
       res.writeHead(204, preflightHeaders(access.origin, req.headers["access-control-request-headers"])).end();
       return;
     }
-    const url = new URL(req.url ?? "/", "http://localhost");
+    const url = access.url;
     const route = `${req.method} ${url.pathname}`;
     if (route === "GET /servers") {
       return send(res, 200, cors, JSON.stringify(gateway.statuses()), "application/json");

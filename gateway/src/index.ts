@@ -8,6 +8,7 @@ import { createHttpServer } from "./http.js";
 import { listenLoopback } from "./listen.js";
 import { errorText, log } from "./log.js";
 import { writePidFile } from "./pidfile.js";
+import { watchParent } from "./parent-watch.js";
 import { openSession } from "./session.js";
 import { LineTransport } from "./stdio-transport.js";
 import { VERSION } from "./version.js";
@@ -57,6 +58,7 @@ async function main(): Promise<void> {
     const error = await listenLoopback(createHttpServer(gateway, options.port), options.port);
     if (error) fail(error);
     log("info", `serving http://localhost:${options.port}/sse`);
+    watchParent(() => shutdown("the program that started the gateway has ended"));
     gateway.start();
     return;
   }

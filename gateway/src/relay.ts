@@ -23,16 +23,35 @@ export interface Handlers {
 }
 
 export const CONNECTION_CLOSED = -32000;
+const REQUEST_TIMEOUT = -32001;
 const ID_PREFIX = "gateway-";
+
+// How long a server may take to answer; every progress notification starts the wait anew. Long
+// enough for slow tools, short enough that a server that never answers does not hold a client
+// for good. GATEWAY_REQUEST_TIMEOUT_MS sets another bound.
+const DEFAULT_REQUEST_TIMEOUT_MS = 10 * 60_000;
+
+function requestTimeoutMs(env: NodeJS.ProcessEnv): number {
+  const value = Number(env.GATEWAY_REQUEST_TIMEOUT_MS);
+  return Number.isInteger(value) && value > 0 ? value : DEFAULT_REQUEST_TIMEOUT_MS;
+}
+
+interface Pending {
+  handlers: Handlers;
+  timer: NodeJS.Timeout;
+}
 
 const ours = (id: unknown): id is string => typeof id === "string" && id.startsWith(ID_PREFIX);
 
 export class Relay {
   private next = 0;
-  private readonly pending = new Map<string, Handlers>();
+  private readonly pending = new Map<string, Pending>();
   private open = true;
 
-  constructor(private readonly transport: Transport) {
+  constructor(
+    private readonly transport: Transport,
+    private readonly timeoutMs = requestTimeoutMs(process.env),
+  ) {
     const deliver = transport.onmessage;
     transport.onmessage = (message, extra) => {
       if (!this.take(message)) deliver?.(message, extra);
@@ -59,17 +78,35 @@ export class Relay {
       : progressToken === undefined
         ? params
         : { ...params, _meta: meta };
-    this.pending.set(id, handlers);
+    const timer = setTimeout(() => this.expire(id), this.timeoutMs).unref();
+    this.pending.set(id, { handlers, timer });
     this.transport.send({ jsonrpc: "2.0", id, method, params: out }).catch((e: unknown) => {
-      if (this.pending.delete(id)) handlers.onError({ code: CONNECTION_CLOSED, message: String(e) });
+      this.settle(id)?.onError({ code: CONNECTION_CLOSED, message: String(e) });
     });
     return id;
   }
 
   cancel(id: string, reason?: string): void {
-    if (!this.pending.delete(id)) return;
+    if (!this.settle(id)) return;
     const params = reason === undefined ? { requestId: id } : { requestId: id, reason };
     this.transport.send({ jsonrpc: "2.0", method: "notifications/cancelled", params }).catch(() => undefined);
+  }
+
+  // The server is told to stop, as for a caller's cancellation, and the caller gets an error.
+  private expire(id: string): void {
+    const handlers = this.pending.get(id)?.handlers;
+    if (!handlers) return;
+    this.cancel(id, "Request timed out");
+    handlers.onError({ code: REQUEST_TIMEOUT, message: "Request timed out", data: { timeout: this.timeoutMs } });
+  }
+
+  // Takes a request off the pending ones; its handlers, or undefined when it was not pending.
+  private settle(id: string): Handlers | undefined {
+    const entry = this.pending.get(id);
+    if (!entry) return undefined;
+    clearTimeout(entry.timer);
+    this.pending.delete(id);
+    return entry.handlers;
   }
 
   // Everything under our ids is ours, also what comes late for a cancelled request.
@@ -78,13 +115,14 @@ export class Relay {
       if (message.method !== "notifications/progress" || "id" in message) return false;
       const token = message.params?.progressToken;
       if (!ours(token)) return false;
-      this.pending.get(token)?.onProgress?.(message.params as Record<string, unknown>);
+      const entry = this.pending.get(token);
+      entry?.timer.refresh();
+      entry?.handlers.onProgress?.(message.params as Record<string, unknown>);
       return true;
     }
     const id: RequestId | null | undefined = message.id;
     if (!ours(id)) return false;
-    const handlers = this.pending.get(id);
-    this.pending.delete(id);
+    const handlers = this.settle(id);
     if ("result" in message) handlers?.onResult(message.result as Record<string, unknown>);
     else if ("error" in message) handlers?.onError(message.error as ErrorBody);
     return true;
@@ -94,6 +132,9 @@ export class Relay {
     this.open = false;
     const all = [...this.pending.values()];
     this.pending.clear();
-    for (const h of all) h.onError({ code: CONNECTION_CLOSED, message });
+    for (const { handlers, timer } of all) {
+      clearTimeout(timer);
+      handlers.onError({ code: CONNECTION_CLOSED, message });
+    }
   }
 }

@@ -6,12 +6,23 @@ import type { Readable, Writable } from "node:stream";
 import type { Transport } from "@modelcontextprotocol/sdk/shared/transport.js";
 import type { JSONRPCMessage } from "@modelcontextprotocol/sdk/types.js";
 import { decodeText } from "./jsonrpc.js";
+import { LineSplitter } from "./lines.js";
+
+// A message as one line of bytes. Handed over as bytes, since a stream given a text sets aside
+// three bytes for each of its characters, which for a long message is far more than it needs.
+function lineBytes(message: unknown): Buffer {
+  const text = JSON.stringify(message);
+  const bytes = Buffer.allocUnsafe(Buffer.byteLength(text) + 1);
+  bytes.write(text);
+  bytes[bytes.length - 1] = 0x0a;
+  return bytes;
+}
 
 export class LineTransport implements Transport {
   onclose?: () => void;
   onerror?: (error: Error) => void;
   onmessage?: (message: JSONRPCMessage) => void;
-  private buffer = "";
+  private readonly lines = new LineSplitter((line) => this.receive(line));
   private closed = false;
 
   constructor(
@@ -21,8 +32,7 @@ export class LineTransport implements Transport {
   ) {}
 
   async start(): Promise<void> {
-    this.input.setEncoding("utf8");
-    this.input.on("data", (chunk: string) => this.receive(chunk));
+    this.input.on("data", (chunk: Buffer) => this.lines.push(chunk));
     this.input.on("end", () => void this.close());
     this.input.on("error", (e: Error) => this.onerror?.(e));
     this.output.on("error", (e: Error) => this.onerror?.(e));
@@ -30,7 +40,7 @@ export class LineTransport implements Transport {
 
   async send(message: JSONRPCMessage): Promise<void> {
     if (this.closed) throw new Error("Not connected");
-    this.output.write(`${JSON.stringify(message)}\n`);
+    this.output.write(lineBytes(message));
   }
 
   async close(): Promise<void> {
@@ -40,17 +50,11 @@ export class LineTransport implements Transport {
     this.onclose?.();
   }
 
-  private receive(chunk: string): void {
-    this.buffer += chunk;
-    let end: number;
-    while ((end = this.buffer.indexOf("\n")) >= 0) {
-      const line = this.buffer.slice(0, end).replace(/\r$/, "");
-      this.buffer = this.buffer.slice(end + 1);
-      if (line.trim() === "") continue;
-      const decoded = decodeText(line);
-      if ("message" in decoded) this.onmessage?.(decoded.message);
-      else if (this.onMalformed) this.onMalformed(line);
-      else if (!this.closed) this.output.write(`${JSON.stringify(decoded.error)}\n`);
-    }
+  private receive(line: string): void {
+    if (line.trim() === "") return;
+    const decoded = decodeText(line);
+    if ("message" in decoded) this.onmessage?.(decoded.message);
+    else if (this.onMalformed) this.onMalformed(line);
+    else if (!this.closed) this.output.write(lineBytes(decoded.error));
   }
 }

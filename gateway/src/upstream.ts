@@ -134,7 +134,7 @@ export class Upstream {
         command: entry.command,
         args: entry.args,
         env: childEnv(process.env, entry.env),
-        onStderrLine: (line) => log("info", `[${this.id}] ${line}`),
+        onStderrLine: (line, dropped) => log("info", `[${this.id}] ${line}`, dropped),
         onStdoutNoise: (line) => log("warn", `[${this.id}] not a JSON-RPC message: ${line}`),
       }),
     );

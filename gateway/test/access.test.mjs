@@ -1,9 +1,22 @@
 import assert from "node:assert/strict";
-import { request } from "node:http";
-import { createServer } from "node:net";
+import { execFile } from "node:child_process";
+import { STATUS_CODES, request } from "node:http";
+import { connect as tcpConnect, createServer } from "node:net";
 import { networkInterfaces } from "node:os";
 import { after, before, describe, test } from "node:test";
-import { connect, freePort, hasIpv6Loopback, runGateway, startSseGateway, tempDir, writeConfig } from "./helpers.mjs";
+import {
+  connect,
+  freePort,
+  hasIpv6Loopback,
+  nobodyAccount,
+  otherAccountUnavailable,
+  runAsNobody,
+  runGateway,
+  startSseGateway,
+  tempDir,
+  waitFor,
+  writeConfig,
+} from "./helpers.mjs";
 
 // fetch() cannot set Host or Origin freely, so these requests go through node:http.
 function raw(port, { address = "127.0.0.1", method = "GET", path = "/servers", headers = {} }) {
@@ -12,6 +25,34 @@ function raw(port, { address = "127.0.0.1", method = "GET", path = "/servers", h
       let body = "";
       res.setEncoding("utf8").on("data", (d) => (body += d));
       res.on("end", () => resolve({ status: res.statusCode, headers: res.headers, body }));
+    });
+    req.on("error", reject);
+    req.end();
+  });
+}
+
+// Sends a request as written, for what node:http will not send (several Host headers, a full
+// address on the request line); settles with the status line of the answer.
+function rawTcp(port, text) {
+  return new Promise((resolve, reject) => {
+    const socket = tcpConnect(port, "127.0.0.1", () => socket.end(text));
+    let answer = "";
+    socket.setEncoding("utf8").on("data", (d) => (answer += d));
+    socket.on("close", () => resolve(answer.split("\r\n")[0]));
+    socket.on("error", reject);
+  });
+}
+
+// The first event of an SSE stream, which names the session's message address.
+function openSessionStream(port) {
+  return new Promise((resolve, reject) => {
+    const req = request({ host: "127.0.0.1", port, path: "/sse" }, (res) => {
+      let text = "";
+      res.setEncoding("utf8").on("data", (d) => {
+        text += d;
+        const match = /event: endpoint\r?\ndata: (\S+)/.exec(text);
+        if (match) resolve({ messagePath: match[1], close: () => req.destroy() });
+      });
     });
     req.on("error", reject);
     req.end();
@@ -113,6 +154,80 @@ describe("HTTP access", () => {
     assert.match(ok.headers["access-control-allow-methods"], /POST/);
     assert.match(ok.headers["access-control-allow-headers"], /content-type/i);
     assert.equal((await preflight("https://evil.example")).status, 403);
+  });
+
+  test("judges a full address on the request line, and refuses several Host headers", async () => {
+    const ours = `localhost:${gw.port}`;
+    const head = (target, ...hosts) =>
+      `GET ${target} HTTP/1.1\r\n${hosts.map((h) => `Host: ${h}\r\n`).join("")}Connection: close\r\n\r\n`;
+    const cases = [
+      { text: head("/servers", ours), status: 200 },
+      { text: head(`http://${ours}/servers`, ours), status: 200 },
+      { text: head(`HTTP://127.0.0.1:${gw.port}/servers`, ours), status: 200 },
+      { text: head(`http://[::1]:${gw.port}/servers?x=1`, ours), status: 200 },
+      { text: head(`http://elsewhere/servers`, ours), status: 403 },
+      { text: head(`http://elsewhere:${gw.port}/servers`, ours), status: 403 },
+      { text: head(`http://localhost/servers`, ours), status: 403 },
+      { text: head(`http://user@${ours}/servers`, ours), status: 403 },
+      { text: head(`https://${ours}/servers`, ours), status: 403 },
+      { text: head(`http://elsewhere/sse`, ours), status: 403 },
+      { text: head(`http://${ours}/servers`, "elsewhere"), status: 403 },
+      // A path that starts like an address stays a path.
+      { text: head("//elsewhere/servers", ours), status: 404 },
+      { text: head("/servers", ours, "elsewhere"), status: 403 },
+      { text: head("/servers", "elsewhere", ours), status: 403 },
+      { text: head("/servers", ours, ours), status: 403 },
+      { text: `GET /servers HTTP/1.1\r\nHost: ${ours}\r\nhOsT: ${ours}\r\nConnection: close\r\n\r\n`, status: 403 },
+      {
+        text: `POST http://elsewhere/messages?sessionId=x HTTP/1.1\r\nHost: ${ours}\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}`,
+        status: 403,
+      },
+    ];
+    for (const c of cases) {
+      assert.equal(await rawTcp(gw.port, c.text), `HTTP/1.1 ${c.status} ${STATUS_CODES[c.status]}`, c.text);
+    }
+  });
+
+  test("refuses every route to a process of another account, and serves the same request of its own", async (t) => {
+    const unavailable = await otherAccountUnavailable();
+    if (unavailable) return t.skip(unavailable);
+    const stream = await openSessionStream(gw.port);
+    // Each route once, over a fresh connection; the answer's status, or how the connection ended.
+    const client = `
+      import { execFile } from "node:child_process";
+import { STATUS_CODES, request } from "node:http";
+      const [port, messagePath] = process.argv.slice(-2);
+      const ask = (method, path, body) => new Promise((resolve) => {
+        const req = request({ host: "127.0.0.1", port, method, path, agent: false }, (res) => {
+          resolve(res.statusCode);
+          res.destroy();
+        });
+        req.on("error", (e) => resolve(e.code));
+        req.end(body);
+      });
+      const ping = JSON.stringify({ jsonrpc: "2.0", id: 1, method: "ping" });
+      console.log(JSON.stringify([
+        await ask("GET", "/servers"),
+        await ask("GET", "/sse"),
+        await ask("POST", messagePath, ping),
+      ]));`;
+    try {
+      for (const address of addresses) {
+        const args = [address, String(gw.port), stream.messagePath];
+        const asNobody = JSON.parse(await runAsNobody(client, args));
+        for (const outcome of asNobody) assert.match(String(outcome), /^(ECONNRESET|EPIPE)$/, `${address} ${asNobody}`);
+
+        const script = ["--input-type=module", "-e", client, "--", ...args];
+        const own = await new Promise((resolve, reject) =>
+          execFile(process.execPath, script, (e, stdout) => (e ? reject(e) : resolve(JSON.parse(stdout)))),
+        );
+        assert.deepEqual(own, [200, 200, 202], address);
+      }
+      const uid = nobodyAccount().uid;
+      await waitFor(() => new RegExp(`refused a connection from 127\\.0\\.0\\.1:\\d+ \\(account ${uid}\\)`).test(gw.stderr()));
+    } finally {
+      stream.close();
+    }
   });
 
   test("listens on the loopback addresses only", async (t) => {

@@ -155,3 +155,45 @@ export function alive(pid) {
     return false;
   }
 }
+
+export function nobodyAccount() {
+  try {
+    const line = readFileSync("/etc/passwd", "utf8")
+      .split("\n")
+      .find((l) => l.startsWith("nobody:"));
+    const [, , uid, gid] = line.split(":");
+    return { uid: Number(uid), gid: Number(gid) };
+  } catch {
+    return undefined;
+  }
+}
+
+// Why a client cannot be run as another account here, or undefined when it can.
+export async function otherAccountUnavailable() {
+  if (process.getuid?.() !== 0) return "running a client as another account needs root";
+  if (!nobodyAccount()) return "this machine has no nobody account";
+  const ran = await runAsNobody("").then(
+    () => undefined,
+    (e) => e,
+  );
+  return ran && `the nobody account cannot run ${process.execPath}: ${ran.message}`;
+}
+
+// Runs a Node.js script as the nobody account; settles with its standard output.
+export function runAsNobody(script, args = []) {
+  const { uid, gid } = nobodyAccount();
+  const child = spawn(process.execPath, ["--input-type=module", "-e", script, "--", ...args], {
+    uid,
+    gid,
+    cwd: "/",
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let out = "";
+  let err = "";
+  child.stdout.setEncoding("utf8").on("data", (d) => (out += d));
+  child.stderr.setEncoding("utf8").on("data", (d) => (err += d));
+  return new Promise((resolve, reject) => {
+    child.on("error", reject);
+    child.on("exit", (code) => (code === 0 ? resolve(out) : reject(new Error(`exit ${code}: ${err}`))));
+  });
+}

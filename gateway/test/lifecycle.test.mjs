@@ -1,4 +1,6 @@
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { once } from "node:events";
 import { writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { join } from "node:path";
@@ -6,7 +8,7 @@ import { createInterface } from "node:readline";
 import { describe, test } from "node:test";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
-import { ENTRY, alive, connect, statusOf, fixtureEntry, runGateway, startSseGateway, tempDir, textOf, waitFor, writeConfig } from "./helpers.mjs";
+import { ENTRY, alive, connect, freePort, statusOf, fixtureEntry, runGateway, startSseGateway, tempDir, textOf, waitFor, writeConfig } from "./helpers.mjs";
 
 describe("bad input", () => {
   test("a configuration or command line it cannot use ends it with code 1 and a message", async () => {
@@ -135,4 +137,43 @@ test("SIGTERM ends the gateway and the servers it started", async () => {
   const { code } = await gw.stop();
   assert.equal(code, 0);
   await waitFor(() => !pids.some(alive));
+});
+
+test("a gateway serving over SSE ends itself and its servers when the program that started it dies", async () => {
+  const port = await freePort();
+  const config = writeConfig(tempDir(), [fixtureEntry("alpha")]);
+  // Stands in for the program: starts the gateway, tells its pid, and is then killed outright.
+  const starter = spawn(
+    process.execPath,
+    [
+      "-e",
+      `const { spawn } = require("node:child_process");
+       const gw = spawn(process.execPath, process.argv.slice(1), { stdio: ["pipe", "inherit", "inherit"] });
+       process.stdout.write(gw.pid + "\\n");
+       setInterval(() => {}, 1000);`,
+      ENTRY,
+      config,
+      "--sse",
+      "--port",
+      String(port),
+    ],
+    { stdio: ["ignore", "pipe", "pipe"] },
+  );
+  const gatewayPid = Number((await once(createInterface({ input: starter.stdout }), "line"))[0]);
+  const base = `http://127.0.0.1:${port}`;
+  const servers = async () => (await fetch(`${base}/servers`)).json();
+  await waitFor(async () => (await statusOf({ servers }).catch(() => undefined))?.alpha === "running");
+  const client = await connect(base);
+  const serverPid = Number(textOf(await client.callTool({ name: "alpha_pid", arguments: {} })));
+  await client.close();
+  assert.ok(alive(gatewayPid) && alive(serverPid));
+
+  starter.kill("SIGKILL");
+  try {
+    await waitFor(() => !alive(gatewayPid) && !alive(serverPid), { timeoutMs: 10_000 });
+  } finally {
+    // A gateway that outlived its starter must not outlive the suite.
+    for (const pid of [gatewayPid, serverPid].filter(alive)) process.kill(pid, "SIGKILL");
+    starter.stderr.destroy();
+  }
 });

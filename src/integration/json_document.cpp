@@ -3,12 +3,10 @@
 #include <cstddef>
 #include <utility>
 
+#include "util/json_depth.hpp"
+
 namespace ambrin::integration {
 namespace {
-
-// Deeper documents are refused rather than risking the stack in the
-// recursive printer; no configuration file comes near this.
-constexpr std::size_t kMaxDepth = 128;
 
 // Finds the source text of each number in turn. The parser reports numbers
 // as values only, but in a valid document the number tokens outside strings
@@ -105,7 +103,7 @@ class DocumentBuilder {
   // A container's address stays valid while it is open: its parent gains no
   // other element until it is closed.
   bool open(JsonValue container) {
-    if (open_.size() >= kMaxDepth) {
+    if (open_.size() >= kMaxJsonDepth) {
       error_ = "recursion limit exceeded";
       return false;
     }

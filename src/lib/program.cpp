@@ -32,7 +32,7 @@ integration::GatewayLaunch gateway_launch(shell::App& app, mcp::McpContext conte
       [&paths] { return mcp::gateway_config_path(paths); },
       // Waits for a gateway start that is installing the package right now.
       [context] {
-        std::lock_guard lock(context.starts->mutex);
+        std::lock_guard lock(context.starts->install);
         return mcp::install_gateway(context);
       },
       [&paths] { return sidecar::NodeSidecar().runtime_dir(paths); }};

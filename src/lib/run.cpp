@@ -12,6 +12,7 @@
 
 #include "lib/startup.hpp"
 #include "shell/gtk/gtk_app.hpp"
+#include "shell/gtk/session_end.hpp"
 
 namespace ambrin::lib {
 namespace {
@@ -93,6 +94,8 @@ void run(const Program& program, const RunOptions& options) {
   if (auto ready = setup(*app, program.setup); !ready) {
     fail_startup("Failed to setup app: error encountered during setup hook: " + ready.error());
   }
+  // The session's end closes the program the way the main window's close does.
+  shell::gtk::on_session_end([app] { app->close_all_and_quit(); });
   app->run_loop();
   if (program.at_exit) program.at_exit(*app);
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/app_paths.hpp"
 #include "platform/child_process.hpp"
@@ -13,12 +13,16 @@
 
 namespace ambrin::mcp {
 
-// Gateway starts of one program, taking turns with its close: once closed,
-// nothing starts a gateway any more.
+// Gateway starts of one program and its close. The close never waits for a
+// start: it marks the program closed and ends the gateways it knows of; a start
+// looks at the mark before it spawns and ends its own gateway when the mark came
+// while it was spawning. `mutex` is held only for these looks, never across work.
 struct GatewayStarts {
   std::mutex mutex;
   bool closed = false;
-  std::optional<int> running_pid;  // the gateway this program started, until its output ends
+  std::vector<int> spawned;  // gateways this program spawned whose output has not ended
+  // One gateway package install at a time: a start's, or a client's (change_connect).
+  std::mutex install;
 };
 
 // What the gateway operations take from the running program. The program

@@ -5,6 +5,7 @@
 #include "mcp/gateway_install.hpp"
 #include "mcp/process/managed.hpp"
 #include "platform/log.hpp"
+#include "platform/processes.hpp"
 #include "sidecar/nodejs/node_sidecar.hpp"
 #include "util/text.hpp"
 
@@ -15,15 +16,32 @@ std::string as_text(const std::filesystem::path& path) {
   return utf8_lossy(path.string());
 }
 
+bool is_closed(GatewayStarts& starts) {
+  std::lock_guard lock(starts.mutex);
+  return starts.closed;
+}
+
+// Ends a gateway this program spawned, with its direct children once it runs,
+// and also before its program has begun (it does not carry the mark yet).
+void end_spawned(const McpContext& context, int pid) {
+  const auto id = static_cast<std::uint32_t>(pid);
+  kill_process_tree(id, managed_marker(context.managed_by));
+  platform::kill_own_child(id);
+}
+
 }  // namespace
 
 void start_gateway(const McpContext& context, const WriteGatewayConfig& write_config) {
   auto log = log::get("ambrin_client_lib::mcp::gateway");
-  // Held until the gateway runs, so a close never falls between a start's steps.
-  std::unique_lock lock(context.starts->mutex);
-  if (context.starts->closed) return;
+  GatewayStarts& starts = *context.starts;
+  if (is_closed(starts)) return;
   destroy_gateway(context);
-  const auto entry = install_gateway(context);
+  const auto entry = [&] {
+    std::lock_guard install(starts.install);
+    return install_gateway(context);
+  }();
+  // The install may have taken long; a close meanwhile means no gateway at all.
+  if (is_closed(starts)) return;
 
   auto config = write_config();
   if (!config) {
@@ -54,8 +72,15 @@ void start_gateway(const McpContext& context, const WriteGatewayConfig& write_co
     log->error("failed to start mcp-gateway {}", gateway.error());
     return;
   }
-  context.starts->running_pid = gateway->pid;
-  lock.unlock();
+  {
+    std::lock_guard lock(starts.mutex);
+    // The close came while spawning: it did not know this gateway, so end it here.
+    if (starts.closed) {
+      end_spawned(context, gateway->pid);
+    } else {
+      starts.spawned.push_back(gateway->pid);
+    }
+  }
 
   // Only the output is followed; the gateway's id is in its pid file.
   while (auto event = gateway->events.next()) {
@@ -63,8 +88,8 @@ void start_gateway(const McpContext& context, const WriteGatewayConfig& write_co
       log->info("stderr: {}", event->text);
     }
   }
-  lock.lock();
-  if (context.starts->running_pid == gateway->pid) context.starts->running_pid.reset();
+  std::lock_guard lock(starts.mutex);
+  std::erase(starts.spawned, gateway->pid);
 }
 
 std::string reload(const McpContext& context, const WriteGatewayConfig& write_config) {
@@ -77,14 +102,15 @@ void stop(const McpContext& context) {
 }
 
 void close_gateway(const McpContext& context) {
-  std::lock_guard lock(context.starts->mutex);
-  context.starts->closed = true;
+  std::vector<int> spawned;
+  {
+    std::lock_guard lock(context.starts->mutex);
+    context.starts->closed = true;
+    spawned = context.starts->spawned;
+  }
   destroy_gateway(context);
   // A gateway that has not written its pid file yet is still this program's child.
-  if (context.starts->running_pid) {
-    kill_process_tree(static_cast<std::uint32_t>(*context.starts->running_pid),
-                      managed_marker(context.managed_by));
-  }
+  for (int pid : spawned) end_spawned(context, pid);
 }
 
 }  // namespace ambrin::mcp

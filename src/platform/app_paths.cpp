@@ -15,20 +15,24 @@ EnvLookup process_env() {
 
 Result<AppPaths> app_paths_from(const EnvLookup& env, std::filesystem::path executable_dir,
                                 std::string identifier) {
-  auto home = env("HOME");
-  if (!home || home->empty()) return err("HOME is not set");
   AppPaths paths;
-  paths.home = *home;
-  // The XDG rules ignore relative paths.
-  auto xdg = [&](const char* name, const char* fallback) {
+  auto home = env("HOME");
+  if (home && !home->empty()) paths.home = *home;
+  // The XDG rules ignore relative paths; only a folder that falls back to HOME needs it.
+  auto xdg = [&](const char* name, const char* fallback) -> Result<std::filesystem::path> {
     auto value = env(name);
     if (value && !value->empty() && std::filesystem::path(*value).is_absolute()) {
       return std::filesystem::path(*value);
     }
+    if (paths.home.empty()) return err("HOME is not set");
     return paths.home / fallback;
   };
-  paths.local_data = xdg("XDG_DATA_HOME", ".local/share");
-  paths.roaming_data = xdg("XDG_CONFIG_HOME", ".config");
+  auto local_data = xdg("XDG_DATA_HOME", ".local/share");
+  if (!local_data) return Error{local_data.error()};
+  auto roaming_data = xdg("XDG_CONFIG_HOME", ".config");
+  if (!roaming_data) return Error{roaming_data.error()};
+  paths.local_data = std::move(*local_data);
+  paths.roaming_data = std::move(*roaming_data);
   paths.executable_dir = std::move(executable_dir);
   paths.identifier = std::move(identifier);
   return paths;

@@ -13,7 +13,7 @@ namespace ambrin {
 // at start, then passed to whoever needs a folder, so tests can point every
 // folder at a temporary one.
 struct AppPaths {
-  std::filesystem::path home;            // the user's home folder
+  std::filesystem::path home;            // the user's home folder; empty when HOME is not set
   std::filesystem::path local_data;      // $XDG_DATA_HOME (~/.local/share)
   std::filesystem::path roaming_data;    // $XDG_CONFIG_HOME (~/.config)
   std::filesystem::path executable_dir;  // the folder of the running executable
@@ -34,7 +34,8 @@ using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
 // The process environment as an EnvLookup.
 EnvLookup process_env();
 
-// Builds the folders from XDG variables and HOME (XDG defaults when unset or relative).
+// Builds the folders from XDG variables and HOME (XDG defaults when unset or
+// relative); fails only when a folder without its XDG variable needs HOME.
 Result<AppPaths> app_paths_from(const EnvLookup& env, std::filesystem::path executable_dir,
                                 std::string identifier);
 

@@ -1,12 +1,16 @@
 #include "platform/file_write.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "platform/unique_fd.hpp"
@@ -15,6 +19,12 @@ namespace ambrin {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Temporary files are named ".<target's name>.<six letters or digits>" and live beside the
+// target. Each is locked (flock) by its writer for as long as it exists under that name, so a
+// temporary file that nobody holds locked is one whose writer was killed.
+constexpr std::size_t suffix_length = 6;
+constexpr int name_attempts = 100;
 
 std::error_code last_error() {
   return {errno, std::system_category()};
@@ -37,6 +47,52 @@ class TemporaryFile {
   std::string path_;
   bool kept_ = false;
 };
+
+fs::path folder_of(const fs::path& target) {
+  return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+std::string temporary_prefix(const fs::path& target) {
+  return (folder_of(target) / ("." + target.filename().string() + ".")).string();
+}
+
+bool is_temporary_of(const fs::path& candidate, const fs::path& target) {
+  const std::string name = candidate.filename().string();
+  const std::string prefix = "." + target.filename().string() + ".";
+  if (name.size() != prefix.size() + suffix_length || !name.starts_with(prefix)) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+std::string temporary_name(const fs::path& target) {
+  static constexpr std::string_view symbols =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, symbols.size() - 1);
+  std::string name = temporary_prefix(target);
+  for (std::size_t i = 0; i < suffix_length; ++i) name += symbols[pick(random)];
+  return name;
+}
+
+bool names_file(const std::string& path, int fd) {
+  struct stat named {};
+  struct stat open {};
+  return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// Removes the temporary files beside `target` whose writers are gone.
+void remove_stale_temporaries(const fs::path& target) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder_of(target), ec), end; !ec && it != end; it.increment(ec)) {
+    if (!is_temporary_of(it->path(), target)) continue;
+    const std::string path = it->path().string();
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    // Locked by us now, so no writer can still rename it; the name may have gone meanwhile.
+    if (names_file(path, fd.get())) ::unlink(path.c_str());
+  }
+}
 
 // The process's umask, read without changing it (umask(2) would, for every thread).
 mode_t process_umask() {
@@ -68,6 +124,73 @@ std::error_code write_all(int fd, std::string_view bytes) {
   return {};
 }
 
+// The content, whole and on disk, with its permissions. The file is created with mode 0600, so
+// a secret is never readable by others on the way.
+std::error_code fill(int fd, std::string_view bytes, mode_t mode) {
+  if (::fchmod(fd, mode) != 0) return last_error();
+  if (auto failed = write_all(fd, bytes)) return failed;
+  if (::fsync(fd) != 0) return last_error();
+  return {};
+}
+
+std::error_code rename_into_place(TemporaryFile& temporary, const fs::path& target) {
+  if (::rename(temporary.path().c_str(), target.c_str()) != 0) return last_error();
+  temporary.keep();
+  // The rename itself must reach the disk too, or a crash could bring back the old file.
+  UniqueFd folder(::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.valid()) ::fsync(folder.get());
+  return {};
+}
+
+bool lacks_unnamed_files(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// The file gets its name only once it is whole, just before the rename: a write cut short
+// leaves nothing, or at most, for the rename's moment, a temporary file.
+std::optional<std::error_code> replace_through_unnamed(const fs::path& target,
+                                                       std::string_view bytes, mode_t mode) {
+  UniqueFd fd(::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (!fd.valid()) {
+    if (lacks_unnamed_files(errno)) return std::nullopt;
+    return last_error();
+  }
+  // Nobody else knows the file yet, so this never waits.
+  if (::flock(fd.get(), LOCK_EX) != 0) return last_error();
+  if (auto failed = fill(fd.get(), bytes, mode)) return failed;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+  for (int attempt = 0; attempt < name_attempts; ++attempt) {
+    std::string name = temporary_name(target);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      TemporaryFile temporary(std::move(name));
+      return rename_into_place(temporary, target);
+    }
+    if (errno != EEXIST) return last_error();
+  }
+  return std::make_error_code(std::errc::file_exists);
+}
+
+std::error_code replace_through_named(const fs::path& target, std::string_view bytes, mode_t mode) {
+  for (int attempt = 0; attempt < name_attempts; ++attempt) {
+    std::string name = temporary_name(target);
+    UniqueFd fd(::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
+    if (!fd.valid()) {
+      if (errno == EEXIST) continue;
+      return last_error();
+    }
+    if (::flock(fd.get(), LOCK_EX) != 0) {
+      ::unlink(name.c_str());
+      return last_error();
+    }
+    // Another write may have taken the file for stale before it was locked, and removed it.
+    if (!names_file(name, fd.get())) continue;
+    TemporaryFile temporary(std::move(name));
+    if (auto failed = fill(fd.get(), bytes, mode)) return failed;
+    return rename_into_place(temporary, target);
+  }
+  return std::make_error_code(std::errc::file_exists);
+}
+
 }  // namespace
 
 std::error_code replace_file(const fs::path& path, std::string_view bytes,
@@ -78,25 +201,11 @@ std::error_code replace_file(const fs::path& path, std::string_view bytes,
     if (auto resolved = fs::canonical(path, unresolved); !unresolved) target = resolved;
   }
   const mode_t mode = mode_for(target, options);
-
-  std::string name =
-      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  // mkostemp creates the file with mode 0600, so a secret is never readable by others.
-  UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
-  if (fd.get() < 0) return last_error();
-  TemporaryFile temporary(std::move(name));
-
-  if (::fchmod(fd.get(), mode) != 0) return last_error();
-  if (auto failed = write_all(fd.get(), bytes)) return failed;
-  if (::fsync(fd.get()) != 0) return last_error();
-  if (!fd.close()) return last_error();
-  if (::rename(temporary.path().c_str(), target.c_str()) != 0) return last_error();
-  temporary.keep();
-
-  // The rename itself must reach the disk too, or a crash could bring back the old file.
-  UniqueFd folder(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) ::fsync(folder.get());
-  return {};
+  remove_stale_temporaries(target);
+  if (options.unnamed_temporary) {
+    if (auto done = replace_through_unnamed(target, bytes, mode)) return *done;
+  }
+  return replace_through_named(target, bytes, mode);
 }
 
 Result<void> write_file_atomically(const fs::path& path, std::string_view bytes,

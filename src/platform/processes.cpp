@@ -177,4 +177,15 @@ bool kill_process(std::uint32_t pid) {
   return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
 }
 
+bool kill_own_child(std::uint32_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%u/stat", static_cast<unsigned>(pid));
+  std::string stat;
+  if (!read_proc_file_at(AT_FDCWD, path, stat)) return false;
+  const auto parent = parent_from_stat(stat);
+  // Not reaped while it is our child, so the id cannot name another process.
+  if (parent != static_cast<std::uint32_t>(::getpid())) return false;
+  return kill_process(pid);
+}
+
 }  // namespace ambrin::platform

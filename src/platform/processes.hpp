@@ -44,6 +44,11 @@ std::vector<std::uint32_t> processes_with_environ(std::string_view text,
 // Ends the process at once (SIGKILL); false when that failed.
 bool kill_process(std::uint32_t pid);
 
+// Ends the process at once when it is a child of this program, whatever its
+// environment holds (a child between fork and exec still carries ours); false
+// when it is not, or the kill failed.
+bool kill_own_child(std::uint32_t pid);
+
 // The parent id in the text of /proc/<pid>/stat.
 std::optional<std::uint32_t> parent_from_stat(std::string_view stat);
 

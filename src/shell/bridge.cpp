@@ -1,6 +1,7 @@
 #include "shell/bridge.hpp"
 
 #include "platform/log.hpp"
+#include "shell/bridge_message.hpp"
 #include "shell/origin.hpp"
 #include "shell/page_scripts.hpp"
 
@@ -33,26 +34,20 @@ void Bridge::receive(const PageCaller& caller, std::string_view message) const {
     return;
   }
 
-  auto parsed = nlohmann::json::parse(message, nullptr, false);
-  if (!parsed.is_object() || !parsed.contains("id") || !parsed["id"].is_number_unsigned() ||
-      !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
+  auto read = read_bridge_message(message);
+  if (!read.id) {
     logger()->warn("Dropped a malformed message from window {}", caller.window_label);
     return;
   }
-
-  Invocation invocation{caller.window_label, origin, parsed["cmd"].get<std::string>()};
-  if (auto bytes = parsed.find("bytes"); bytes != parsed.end() && bytes->is_array()) {
-    std::vector<std::uint8_t> body;
-    for (const auto& b : *bytes) body.push_back(b.is_number_unsigned() ? b.get<std::uint8_t>() : 0);
-    invocation.args = nlohmann::json::binary(std::move(body));
-  } else if (auto args = parsed.find("args"); args != parsed.end() && !args->is_null()) {
-    invocation.args = std::move(*args);
-  }
-
-  auto id = parsed["id"].get<std::uint64_t>();
-  Reply reply = [sink = caller.sink, id](Result<nlohmann::json> result) {
+  Reply reply = [sink = caller.sink, id = *read.id](Result<nlohmann::json> result) {
     sink(settle_script(id, result));
   };
+  if (!read.error.empty()) {
+    logger()->warn("Refused a message from window {}: {}", caller.window_label, read.error);
+    reply(err(read.error));
+    return;
+  }
+  Invocation invocation{caller.window_label, origin, std::move(read.command), std::move(read.args)};
 
   if (invocation.command.starts_with("plugin:")) {
     if (auto allowed = permission_(invocation); !allowed) {

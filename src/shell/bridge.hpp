@@ -22,8 +22,7 @@ struct PageCaller {
 };
 
 // Carries page messages to facilities and commands and their answers back.
-// A message is the JSON text {"id": n, "cmd": "...", "args": {...}}, or with
-// "bytes": [...] in place of "args" for a raw byte body.
+// Every message whose id can be read gets exactly one answer (bridge_message.hpp).
 class Bridge {
  public:
   Bridge(const FacilityRegistry& facilities, PermissionCheck permission,

@@ -36,7 +36,7 @@ void TaskRuntime::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;
-    ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    ready_.wait_for(lock, idle_time_, [this] { return stopping_ || !queue_.empty(); });
     --idle_;
     if (queue_.empty()) break;
     auto task = std::move(queue_.front());

@@ -158,45 +158,69 @@ describe("link clicks", () => {
     );
   });
 
+  // Clicks a link; answers whether the click's default was cancelled and which
+  // commands the page's link scripts sent while the click was handled (both run
+  // inside the click's dispatch, so nothing is sent for it later).
   async function click(href, { target = "_blank", ctrlKey = false } = {}) {
     if (existsSync(opened)) writeFileSync(opened, "");
-    return app.evalAsync(
-      `const a = document.createElement("a");
+    const outcome = await app.evalAsync(
+      `const handler = window.webkit.messageHandlers.ipc;
+       const post = handler.postMessage;
+       const sent = [];
+       handler.postMessage = function (text) {
+         sent.push(JSON.parse(text).cmd);
+         return post.call(this, text);
+       };
+       const a = document.createElement("a");
        a.href = arguments[0];
        if (arguments[1]) a.target = arguments[1];
        a.textContent = "link";
        document.body.appendChild(a);
        const event = new MouseEvent("click", { bubbles: true, cancelable: true, button: 0, ctrlKey: arguments[2] });
-       a.dispatchEvent(event);
-       a.remove();
-       return event.defaultPrevented;`,
+       try {
+         a.dispatchEvent(event);
+       } finally {
+         delete handler.postMessage;
+         a.remove();
+       }
+       return { prevented: event.defaultPrevented, sent };`,
       [href, target, ctrlKey],
     );
+    assert.equal(outcome.ok, true, JSON.stringify(outcome.error));
+    return outcome.value;
   }
   const openedNow = () => (existsSync(opened) ? readFileSync(opened, "utf8") : "");
 
   test("a link with target _blank opens once in the default program and the page stays", async () => {
     const url = await app.get("/url");
     for (const href of ["https://example.com/a?b=1&c=2", "mailto:help@example.com"]) {
-      const prevented = await click(href);
-      assert.equal(prevented.value, true, href);
+      const { prevented, sent } = await click(href);
+      assert.equal(prevented, true, href);
+      assert.deepEqual(sent, ["plugin:shell|open"], href);
       await waitFor(() => openedNow() !== "", `${href} to open`);
-      await sleep(200);
       assert.equal(openedNow(), `1\n${href}\n`);
     }
     assert.equal(await app.get("/url"), url);
   });
 
   test("a link to another origin without _blank opens only with Ctrl held", async () => {
-    assert.equal((await click("https://example.com/ctrl", { target: "", ctrlKey: true })).value, true);
+    const plain = await click("https://example.com/plain", { target: "" });
+    assert.deepEqual(plain, { prevented: false, sent: [] });
+    const { prevented, sent } = await click("https://example.com/ctrl", { target: "", ctrlKey: true });
+    assert.equal(prevented, true);
+    assert.deepEqual(sent, ["plugin:opener|open_url"]);
     await waitFor(() => openedNow() !== "", "the Ctrl-clicked link to open");
     assert.equal(openedNow(), "1\nhttps://example.com/ctrl\n");
   });
 
   test("other schemes are left to the page", async () => {
-    assert.equal((await click("ftp://example.com/")).value, false);
-    assert.equal((await click("javascript:void(0)")).value, false);
-    await sleep(200);
-    assert.equal(openedNow(), "");
+    for (const href of ["ftp://example.com/", "javascript:void(0)"]) {
+      assert.deepEqual(await click(href), { prevented: false, sent: [] }, href);
+    }
+    // Opened through the shell after the clicks: the recorder then holds this address alone.
+    const marker = "mailto:marker@example.com";
+    assert.equal(await ok("plugin:shell|open", { path: marker }), null);
+    await waitFor(() => openedNow() !== "", "the marker to open");
+    assert.equal(openedNow(), `1\n${marker}\n`);
   });
 });

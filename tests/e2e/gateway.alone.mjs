@@ -5,12 +5,13 @@
 // Every program start runs a gateway on 1598, so this file is not named *.test.mjs:
 // CTest runs it alone, as the test e2e_gateway.
 import assert from "node:assert/strict";
-import { readFileSync, readdirSync } from "node:fs";
+import { existsSync, readFileSync, readdirSync, realpathSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
+import { createServer } from "node:http";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
-import { startSession } from "./session.mjs";
+import { binary, startSession } from "./session.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const fixtureServer = resolve(here, "../../gateway/test/fixtures/server.mjs");
@@ -87,6 +88,26 @@ after(async () => {
   }
 });
 
+// Serves `list` at the gateway's status address until a request has fetched it.
+async function servedOnceToTheMonitor(list) {
+  const body = JSON.stringify(list);
+  let fetched;
+  const served = new Promise((resolve) => (fetched = resolve));
+  const servers = ["127.0.0.1", "::1"].map((host) =>
+    createServer((request, response) => {
+      response.on("finish", () => request.url === "/servers" && fetched());
+      response.writeHead(200, { "content-type": "application/json" }).end(body);
+    })
+      // A machine without ::1 is served on 127.0.0.1 alone.
+      .on("error", () => {})
+      .listen(1598, host),
+  );
+  const timeout = sleep(15000).then(() => "timeout");
+  const outcome = await Promise.race([served, timeout]);
+  await Promise.all(servers.map((server) => new Promise((r) => server.close(r))));
+  assert.notEqual(outcome, "timeout", "the monitor did not fetch the list within 15 s");
+}
+
 // Sets a record of a store from the page; the store writes it on its own shortly after.
 const setRecord = (store, key, value) =>
   app.evalAsync(
@@ -117,11 +138,6 @@ test("reload serves a manual stdio server within 2 s, and stop ends every marked
 });
 
 test("a server installed from the npm registry is served after reload", async () => {
-  // The monitor tells of changes only after it has seen one list: the fixture's gateway serves it.
-  await startReload();
-  await waitForStatus("fixture", "running", 2000);
-  const baseline = Date.now() + 4500;
-
   const install = await app.evalAsync(
     `const ipc = window.__AMBRIN_IPC__;
      const frames = [];
@@ -156,8 +172,9 @@ test("a server installed from the npm registry is served after reload", async ()
   );
   assert.equal(changed.ok, true, JSON.stringify(changed.error));
 
-  // Pauses of the monitor are 1 to 4 s: it has fetched at least once by now.
-  await sleep(baseline - Date.now());
+  // The monitor tells of changes only after it has seen one list: a stand-in serves one in
+  // place of the stopped gateway until the monitor has fetched it.
+  await servedOnceToTheMonitor([{ id: "stand-in", status: "running" }]);
   await setRecord("servers.json", memory.id, {
     installed: true,
     enabled: true,
@@ -186,4 +203,53 @@ test("closing the main window ends the gateway and its servers", async () => {
     // the program may end before it answers
   }
   await waitForNoMarkedProcess(app.folders.HOME, 5000);
+});
+
+// The program that WebKitWebDriver started for the session.
+function programPid(driverPid) {
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, "latin1");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (parent === driverPid && realpathSync(`/proc/${pid}/exe`) === realpathSync(binary)) return Number(pid);
+    } catch {
+      // ended meanwhile, or not ours to read
+    }
+  }
+  return undefined;
+}
+
+const alive = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+test("SIGTERM closes the program as the main window's close does: gateway ended, stores saved", async () => {
+  await app.stop();
+  app = await startSession();
+  const home = app.folders.HOME;
+  const appData = join(app.folders.XDG_DATA_HOME, "com.ambrin.client");
+  const pidFile = join(appData, "mcp-proxy", "pid");
+  // The start-up task's gateway serves an empty list.
+  for (let i = 0; i < 200 && !(existsSync(pidFile) && (await statuses()) !== undefined); i++) await sleep(50);
+  assert.ok(existsSync(pidFile), "no gateway was running");
+  const pid = programPid(app.driverPid);
+  assert.ok(pid, "the program's process was not found");
+
+  // Sent before the store's own save, 100 ms after the change.
+  await setRecord("mcp.json", "unsaved", { name: "unsaved", enabled: false, configure: { command: "x" } });
+  process.kill(pid, "SIGTERM");
+  for (let i = 0; i < 200 && alive(pid); i++) await sleep(50);
+  assert.equal(alive(pid), false, "the program did not end");
+
+  assert.equal(existsSync(pidFile), false, "the gateway was not ended by the program");
+  const log = readFileSync(join(appData, "logs", "Ambrin.log"), "utf8");
+  assert.match(log, /Gateway pid destroyed: /);
+  const saved = JSON.parse(readFileSync(join(app.folders.XDG_CONFIG_HOME, "com.ambrin.client", "mcp.json"), "utf8"));
+  assert.equal(saved.unsaved?.name, "unsaved");
+  await waitForNoMarkedProcess(home, 3000);
 });

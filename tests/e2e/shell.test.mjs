@@ -1,6 +1,8 @@
 // The desktop shell: pages from the asset table, the command layer's texts,
 // the settings window.
 import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { startSession } from "./session.mjs";
@@ -19,6 +21,18 @@ const page = (path) =>
      return { status: r.status, type: r.headers.get("content-type"), text: await r.text() };`,
     [path],
   );
+
+// How often the shell has refused a navigation to `target`, by its log.
+function refusals(target) {
+  const file = join(app.folders.XDG_DATA_HOME, "com.ambrin.client", "logs", "Ambrin.log");
+  const log = existsSync(file) ? readFileSync(file, "utf8") : "";
+  return log.split("\n").filter((line) => line.endsWith(`Refused navigation to ${target}`)).length;
+}
+
+async function refused(target, seen) {
+  for (let i = 0; i < 300 && refusals(target) === seen; i++) await new Promise((r) => setTimeout(r, 10));
+  assert.equal(refusals(target), seen + 1, `no refusal of ${target} in the log`);
+}
 
 describe("pages from the asset table", () => {
   test("the main window shows the entry page at the origin's root", async () => {
@@ -101,26 +115,46 @@ describe("hardening", () => {
   test("the page never leaves the local origin", async () => {
     const handles = (await app.get("/window/handles")).length;
     const start = await app.get("/url");
-    for (const target of ["https://example.com/", "data:text/html,<p>x</p>", "ambrin://other/"]) {
+    for (const target of ["https://example.com/", "data:text/plain,elsewhere", "ambrin://other/"]) {
+      const seen = refusals(target);
       await app.post("/execute/sync", { script: "location.href = arguments[0]; return 0", args: [target] });
-      await new Promise((r) => setTimeout(r, 100));
+      await refused(target, seen);
       assert.equal(await app.get("/url"), start, target);
     }
-    await app.post("/execute/sync", { script: "window.open('https://example.com/'); return 0", args: [] });
+    // Settled at once: no window is made for the page.
+    assert.equal(
+      await app.post("/execute/sync", { script: "return window.open('https://example.com/') === null", args: [] }),
+      true,
+    );
     assert.equal((await app.get("/window/handles")).length, handles);
     assert.equal((await app.invoke("foo")).error, "Command foo not found");
   });
 
+  test("every message is answered: lone surrogates and deep nesting", async () => {
+    assert.deepEqual(await app.invoke("foo", { text: "a\ud800b" }), { ok: false, error: "Command foo not found" });
+    const deep = await app.evalAsync(`
+      let value = 0;
+      for (let i = 0; i < 5000; i++) value = [value];
+      return await window.__AMBRIN_IPC__.invoke("read_servers", { value }).then(() => "answered", (e) => e);`);
+    assert.deepEqual(deep, { ok: true, value: "invalid message: nested deeper than 128 levels" });
+  });
+
   test("no frame loads a page from another origin", async () => {
+    const target = "data:text/plain,framed";
+    const seen = refusals(target);
+    await app.post("/execute/sync", {
+      script: `window.__frame = document.createElement("iframe");
+        window.__frame.src = arguments[0];
+        document.body.appendChild(window.__frame);
+        return 0`,
+      args: [target],
+    });
+    await refused(target, seen);
     const where = await app.evalAsync(`
-      const frame = document.createElement("iframe");
-      frame.src = "data:text/html,<p>elsewhere</p>";
-      document.body.appendChild(frame);
-      await new Promise((r) => setTimeout(r, 300));
       try {
-        return frame.contentWindow.location.href;
+        return window.__frame.contentWindow.location.href;
       } finally {
-        frame.remove();
+        window.__frame.remove();
       }`);
     // A loaded data: page would have an opaque origin and refuse the access.
     assert.deepEqual(where, { ok: true, value: "about:blank" });

@@ -36,24 +36,28 @@ std::string ConfigFileApp::id() const {
 }
 
 AppInfo ConfigFileApp::info(const AppPaths& paths) const {
-  const fs::path config = config_path(paths);
-  const bool enabled = path_exists(config) && is_app_connected(config);
   const fs::path dir = app_dir(paths);
+  const fs::path config = config_path(paths);
+  // Without a home folder a client's folder below it is unknown: never look in the working folder.
+  const bool known = dir.is_absolute();
+  const bool enabled = known && path_exists(config) && is_app_connected(config);
   log::get("ambrin_client_lib::integration::apps")
       ->info("app_data_dir: {}", debug_quoted(utf8_lossy(dir.native())));
   const ClientFacts& client = facts();
-  return AppInfo{std::string(client.id), std::string(client.name), enabled, path_exists(dir),
-                 client.transport_type};
+  return AppInfo{std::string(client.id), std::string(client.name), enabled,
+                 known && path_exists(dir), client.transport_type};
 }
 
 Result<void> ConfigFileApp::connect(const AppPaths& paths,
                                     const McpConnectTransport& transport) const {
-  return connect_app_config(config_path(paths), transport);
+  const fs::path config = config_path(paths);
+  if (!config.is_absolute()) return err("HOME is not set");
+  return connect_app_config(config, transport);
 }
 
 Result<void> ConfigFileApp::disconnect(const AppPaths& paths) const {
   const fs::path config = config_path(paths);
-  if (!path_exists(config)) return {};
+  if (!config.is_absolute() || !path_exists(config)) return {};
   return disconnect_app_config(config);
 }
 

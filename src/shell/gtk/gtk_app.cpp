@@ -112,6 +112,19 @@ void GtkApp::run_loop() {
   gtk_main();
 }
 
+void GtkApp::close_all_and_quit() {
+  std::vector<std::shared_ptr<GtkWebWindow>> order;
+  if (auto main = windows_.find("main"); main != windows_.end()) order.push_back(main->second);
+  for (const auto& [label, window] : windows_) {
+    if (label != "main") order.push_back(window);
+  }
+  for (const auto& window : order) window->close();
+  // Queued after the closes, which GTK runs from the loop as well.
+  dispatch([] {
+    if (gtk_main_level() > 0) gtk_main_quit();
+  });
+}
+
 void GtkApp::dispatch(std::function<void()> work) {
   using Job = std::function<void()>;
   // Same-priority sources run in the order they were added, so posted work keeps its order.

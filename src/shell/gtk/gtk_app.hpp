@@ -36,6 +36,9 @@ class GtkApp : public App {
   Result<void> create_declared_windows();
   // Runs the main loop until the last window has closed.
   void run_loop();
+  // Closes every window as the user would, the main window first, then ends
+  // the main loop even if a window stays.
+  void close_all_and_quit();
 
   const context::AppContext& context() const override { return context_; }
   const AppPaths& paths() const override { return paths_; }

@@ -101,6 +101,33 @@ TEST(ClientApps, ConnectAndDisconnectTouchOnlyTheClientsFile) {
   EXPECT_FALSE(cursor->info(home.paths()).enabled);
 }
 
+// Started without HOME: the folders below the home folder are unknown, and a
+// client folder of the same name in the working folder is neither read nor written.
+TEST(ClientApps, WithoutAHomeFolderTheWorkingFolderIsNeverUsed) {
+  testing::ClientHome home;
+  AppPaths paths = home.paths();
+  paths.home.clear();
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(home.root());
+  put_file(home.cursor_file(), R"({"mcpServers": {"ambrin": {"url": "u"}}})");
+  fs::create_directories(home.windsurf_dir());
+
+  const auto infos = app_infos(paths);
+  const bool cursor_connect_failed = !find_app(app_list(), "cursor")->connect(paths, kSse).ok();
+  const bool windsurf_connect_failed = !find_app(app_list(), "windsurf")->connect(paths, kSse).ok();
+  const bool cursor_disconnect_ok = find_app(app_list(), "cursor")->disconnect(paths).ok();
+  fs::current_path(old_cwd);
+
+  EXPECT_FALSE(infos[1].available);
+  EXPECT_FALSE(infos[2].available);
+  EXPECT_FALSE(infos[2].enabled);
+  EXPECT_TRUE(cursor_connect_failed);
+  EXPECT_TRUE(windsurf_connect_failed);
+  EXPECT_TRUE(cursor_disconnect_ok);
+  EXPECT_EQ(file_bytes(home.cursor_file()), R"({"mcpServers": {"ambrin": {"url": "u"}}})");
+  EXPECT_FALSE(fs::exists(home.windsurf_file()));
+}
+
 TEST(ClientApps, AppInfoListIsWrittenCompactlyInFieldOrder) {
   const std::vector<AppInfo> infos{{"claude", "Claude Desktop", true, true, TransportType::Stdio},
                                    {"windsurf", "Windsurf", false, false, TransportType::Stdio},

@@ -13,7 +13,6 @@
 
 #include "mcp/gateway_paths.hpp"
 #include "mcp/process/managed.hpp"
-#include "platform/processes.hpp"
 #include "platform/unique_fd.hpp"
 #include "support/log_capture.hpp"
 #include "support/runtime_home.hpp"
@@ -79,23 +78,16 @@ struct Processes {
       if (pidfd.valid()) ::syscall(SYS_pidfd_send_signal, pidfd.get(), SIGKILL, nullptr, 0);
     }
   }
+  // Answers once the shell runs, so that its environment is its own, not this program's.
   int start(platform::EnvEntries env, std::string script) {
-    std::vector<std::string> entries;
-    for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
     auto child = platform::spawn_child({.program = "/bin/sh",
-                                        .args = {"-c", std::move(script)},
+                                        .args = {"-c", "echo started; " + std::move(script)},
                                         .env = std::move(env),
                                         .working_dir = {}});
     EXPECT_TRUE(child.ok());
-    // The spawn returns while the exec may still be setting up the new
-    // environment; the process counts as started once it carries its own.
-    const auto pid = static_cast<std::uint32_t>(child->pid);
-    for (const auto& entry : entries) {
-      for (int i = 0; i < 500 && !platform::process_environ_contains(pid, entry); ++i) {
-        std::this_thread::sleep_for(2ms);
-      }
-      EXPECT_TRUE(platform::process_environ_contains(pid, entry)) << entry;
-    }
+    if (!child.ok()) return 0;
+    const auto first = child->events.next();
+    EXPECT_TRUE(first && first->text == "started\n");
     return adopt(child->pid);
   }
   int adopt(int pid) {

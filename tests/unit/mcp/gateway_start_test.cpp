@@ -1,6 +1,7 @@
 #include "mcp/gateway_start.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <future>
@@ -11,6 +12,7 @@
 #include "platform/processes.hpp"
 #include "support/log_capture.hpp"
 #include "support/runtime_home.hpp"
+#include "support/scoped_env.hpp"
 
 namespace ambrin::mcp {
 namespace {
@@ -64,7 +66,7 @@ struct StartGateway : ::testing::Test {
 
 TEST_F(StartGateway, RunsTheGatewayInAnEnvironmentOfItsOwnAndLogsItsOutput) {
   stand_in_node("exit 4");
-  ::setenv("AMBRIN_TEST_INHERITED", "leaks", 1);
+  const testing::ScopedEnv inherited("AMBRIN_TEST_INHERITED", "leaks");
   home.context.environment.emplace_back("MANAGED_BY", "Other");
   testing::LogCapture log;
   start_gateway(home.context, write_config);
@@ -130,6 +132,69 @@ TEST_F(StartGateway, CloseEndsAGatewayWithoutPidFileAndNoStartFollows) {
   start_gateway(home.context, write_config);
   EXPECT_EQ(configs_written, written);
   EXPECT_FALSE(fs::exists(started));
+}
+
+TEST_F(StartGateway, CloseDoesNotWaitForAnInstallThatHangsAndNoGatewayFollowsIt) {
+  // No version file: the start installs, and the installer never answers.
+  fs::remove(gateway_version_path(home.paths()));
+  testing::write_file(home.dir / "app/resources/mcp-gateway/ambrin-gateway-1.2.3.tgz", "stand-in");
+  const fs::path installer = home.dir / "installer";
+  testing::write_script(home.node_dir() / "npm",
+                        "echo $$ > \"" + installer.string() + "\"\nexec sleep 300\n");
+  stand_in_node("exec sleep 300");
+  auto start = std::async(std::launch::async, [&] { start_gateway(home.context, write_config); });
+  std::string installer_pid;
+  for (int i = 0; i < 500 && installer_pid.empty(); ++i) {
+    installer_pid = testing::read_file(installer);
+    if (installer_pid.empty()) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_FALSE(installer_pid.empty());
+
+  auto close = std::async(std::launch::async, [&] { close_gateway(home.context); });
+  const bool closed = close.wait_for(10s) == std::future_status::ready;
+  // Let the install end, so that the start can see the close.
+  ::kill(std::stoi(installer_pid), SIGKILL);
+  ASSERT_TRUE(closed) << "the close waited for the install";
+  ASSERT_EQ(start.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(configs_written, 0);
+  EXPECT_FALSE(fs::exists(pid_path));
+}
+
+TEST_F(StartGateway, CloseEndsItsGatewayEvenBeforeItCarriesTheMark) {
+  // A gateway between fork and exec still has the program's environment: this
+  // stand-in drops the mark to stand for one.
+  const fs::path started = home.dir / "started";
+  testing::write_script(home.node_dir() / "node", "echo $$ > \"" + started.string() +
+                                                      "\"\nexec env -u MANAGED_BY sleep 300\n");
+  auto start = std::async(std::launch::async, [&] { start_gateway(home.context, write_config); });
+  std::string pid;
+  for (int i = 0; i < 500 && pid.empty(); ++i) {
+    pid = testing::read_file(started);
+    if (pid.empty()) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_FALSE(pid.empty());
+  // The mark is gone once `env` has run `sleep`.
+  const auto marker = managed_marker(home.context.managed_by);
+  const auto id = static_cast<std::uint32_t>(std::stoul(pid));
+  auto unmarked = [&] {
+    for (const auto& process : platform::process_snapshot()) {
+      if (process.pid != id) continue;
+      return std::none_of(
+                 process.environment.begin(), process.environment.end(),
+                 [&](const std::string& e) { return e.find(marker) != std::string::npos; }) &&
+             std::any_of(process.environment.begin(), process.environment.end(),
+                         [](const std::string& e) { return e.starts_with("PID_PATH="); });
+    }
+    return false;
+  };
+  for (int i = 0; i < 500 && !unmarked(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(unmarked());
+
+  close_gateway(home.context);
+  const bool ended = start.wait_for(10s) == std::future_status::ready;
+  // Lets the start end when the close has missed its gateway.
+  if (!ended) ::kill(static_cast<pid_t>(id), SIGKILL);
+  EXPECT_TRUE(ended) << "the close left its unmarked gateway running";
 }
 
 TEST_F(StartGateway, NoGatewayWithoutAConfiguration) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "support/log_capture.hpp"
 
@@ -27,6 +28,8 @@ TEST(AppPaths, FollowsXdgVariablesAndTheirDefaults) {
       {{{"HOME", "/h"}, {"XDG_DATA_HOME", "rel"}, {"XDG_CONFIG_HOME", ""}},
        "/h/.local/share/id",
        "/h/.config/id"},
+      // Without HOME the XDG variables are enough.
+      {{{"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}}, "/d/id", "/c/id"},
   };
   for (const auto& c : cases) {
     auto paths = app_paths_from(env_of(c.env), "/opt/ambrin", "id");
@@ -38,10 +41,21 @@ TEST(AppPaths, FollowsXdgVariablesAndTheirDefaults) {
   }
 }
 
-TEST(AppPaths, RequiresHome) {
-  auto paths = app_paths_from(env_of({}), "/x", "id");
-  ASSERT_FALSE(paths.ok());
-  EXPECT_EQ(paths.error(), "HOME is not set");
+TEST(AppPaths, RequiresHomeOnlyForAFolderWithoutItsXdgVariable) {
+  for (const auto& env : std::vector<std::map<std::string, std::string>>{
+           {},
+           {{"XDG_DATA_HOME", "/d"}},
+           {{"XDG_CONFIG_HOME", "/c"}},
+           {{"HOME", ""}, {"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "rel"}},
+       }) {
+    auto paths = app_paths_from(env_of(env), "/x", "id");
+    ASSERT_FALSE(paths.ok()) << env.size();
+    EXPECT_EQ(paths.error(), "HOME is not set");
+  }
+  auto paths =
+      app_paths_from(env_of({{"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}}), "/x", "id");
+  ASSERT_TRUE(paths.ok());
+  EXPECT_TRUE(paths->home.empty());
 }
 
 TEST(Log, EveryTargetReachesAddedSinks) {

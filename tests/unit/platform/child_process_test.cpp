@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/scoped_env.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace ambrin::platform {
@@ -76,7 +77,7 @@ TEST(ChildProcess, InputIsClosedAtOnce) {
 }
 
 TEST(ChildProcess, EnvironmentIsSetOverOrReplacesTheInheritedOne) {
-  ::setenv("AMBRIN_TEST_INHERITED", "kept", 1);
+  const testing::ScopedEnv inherited("AMBRIN_TEST_INHERITED", "kept");
   auto over = sh("printf '%s|%s\\n' \"$AMBRIN_TEST_INHERITED\" \"$AMBRIN_TEST_SET\"");
   over.env = {{"AMBRIN_TEST_SET", "new"}};
   EXPECT_EQ(texts(run(over), Kind::Stdout), std::vector<std::string>{"kept|new\n"});

@@ -24,9 +24,15 @@ TEST(ProcessSnapshot, KeepsValidEnvironmentEntries) {
 }
 
 TEST(ProcessSnapshot, SeesAChildWithItsParentAndEnvironment) {
-  auto child = spawn_child(
-      {.program = "sleep", .args = {"5"}, .env = {{"SNAPSHOT_MARK", "yes"}}, .working_dir = {}});
+  auto child = spawn_child({.program = "sh",
+                            .args = {"-c", "echo running; exec sleep 5"},
+                            .env = {{"SNAPSHOT_MARK", "yes"}},
+                            .working_dir = {}});
   ASSERT_TRUE(child.ok());
+  // Before it has executed its program, the child still holds this program's environment.
+  auto first = child->events.next();
+  ASSERT_TRUE(first.has_value());
+  ASSERT_EQ(first->text, "running\n");
   const auto snapshot = process_snapshot();
   auto it = std::find_if(snapshot.begin(), snapshot.end(),
                          [&](const auto& p) { return p.pid == static_cast<unsigned>(child->pid); });
@@ -91,6 +97,18 @@ TEST(ProcessSnapshot, FindsAMarkedChildAndItsParentWithoutTheEnvironments) {
   }
   EXPECT_FALSE(process_environ_contains(pid, mark));
   EXPECT_TRUE(processes_with_environ(mark).empty());
+}
+
+TEST(KillOwnChild, EndsOnlyAChildOfThisProgram) {
+  auto child = spawn_child({.program = "sleep", .args = {"30"}, .env = {}, .working_dir = {}});
+  ASSERT_TRUE(child.ok());
+  EXPECT_FALSE(kill_own_child(static_cast<std::uint32_t>(::getpid())));
+  EXPECT_FALSE(kill_own_child(1));
+  EXPECT_TRUE(kill_own_child(static_cast<std::uint32_t>(child->pid)));
+  while (child->events.next()) {
+  }
+  // Reaped: the id no longer names a child.
+  EXPECT_FALSE(kill_own_child(static_cast<std::uint32_t>(child->pid)));
 }
 
 }  // namespace

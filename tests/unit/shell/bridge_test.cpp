@@ -57,12 +57,66 @@ TEST_F(BridgeTest, ForeignPagesAndMalformedMessagesReachNothing) {
     bridge.receive(page.caller(uri), R"({"id":1,"cmd":"install","args":{}})");
     bridge.receive(page.caller(uri), R"({"id":2,"cmd":"plugin:store|get","args":{}})");
   }
-  for (const char* text : {"", "not json", "[]", R"({"cmd":"stop"})", R"({"id":-1,"cmd":"stop"})",
-                           R"({"id":1,"cmd":5})"}) {
+  for (const char* text :
+       {"", "not json", "[]", R"({"cmd":"stop"})", R"({"id":-1,"cmd":"stop"})", "{\"id\":1"}) {
     bridge.receive(page.caller(), text);
   }
   EXPECT_TRUE(commands.empty());
   EXPECT_TRUE(page.scripts.empty());
+}
+
+TEST_F(BridgeTest, LoneSurrogatesArriveAsReplacementCharacters) {
+  bridge.receive(
+      page.caller(),
+      R"({"id":3,"cmd":"install","args":{"a":"x\ud800y","b":"\udc00","\udbff":"\\ud800",)"
+      R"("pair":"\ud83d\ude00","c":"\ud800\ud800\u0041"}})");
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].args, json({{"a", "x\uFFFDy"},
+                                    {"b", "\uFFFD"},
+                                    {"\uFFFD", "\\ud800"},
+                                    {"pair", "\U0001F600"},
+                                    {"c", "\uFFFD\uFFFDA"}}));
+  EXPECT_EQ(page.scripts.size(), 1u);
+}
+
+// A message whose id can be read is answered even when it cannot be carried out.
+TEST_F(BridgeTest, UnreadableMessagesWithAnIdAreAnswered) {
+  std::string objects;
+  for (int i = 0; i < 100000; ++i) objects += "{\"a\":";
+  objects += "1" + std::string(100000, '}');
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const std::string too_deep = "invalid message: nested deeper than 128 levels";
+  for (const Case& c : std::vector<Case>{
+           {R"({"id":1,"cmd":5})", "invalid message: no command name"},
+           {R"({"id":2,"args":{}})", "invalid message: no command name"},
+           {R"({"id":3,"cmd":"stop","args":{"x":tru}})",
+            "invalid message: cannot be read as a JSON object"},
+           {R"({"id":4,"cmd":"stop","args":{"x":"\q"}})",
+            "invalid message: cannot be read as a JSON object"},
+           {R"({"id":5,"cmd":"stop","args":)" + std::string(100000, '[') +
+                std::string(100000, ']') + "}",
+            too_deep},
+           {R"({"id":6,"cmd":"plugin:log|log","args":)" + objects + "}", too_deep},
+           {R"({"id":7,"cmd":"stop","args":{"x":)" + std::string(128, '[') + std::string(128, ']') +
+                "}}",
+            too_deep},
+       }) {
+    page.scripts.clear();
+    bridge.receive(page.caller(), c.text);
+    const auto id = c.text.substr(6, c.text.find(',') - 6);
+    ASSERT_EQ(page.scripts.size(), 1u) << id;
+    EXPECT_EQ(page.scripts[0],
+              "window.__AMBRIN_IPC__.__settle(" + id + ",false,\"" + c.error + "\")");
+  }
+  EXPECT_TRUE(commands.empty());
+
+  // The deepest accepted message: 128 levels, the outer object counted.
+  bridge.receive(page.caller(), R"({"id":8,"cmd":"stop","args":{"x":)" + std::string(126, '[') +
+                                    std::string(126, ']') + "}}");
+  EXPECT_EQ(commands.size(), 1u);
 }
 
 TEST_F(BridgeTest, FacilityOperationsPassThePermissionCheckFirst) {

@@ -49,5 +49,22 @@ TEST(TaskRuntime, IdleWorkersTakeLaterTasks) {
   EXPECT_EQ(runtime.worker_count(), 1u);
 }
 
+TEST(TaskRuntime, IdleWorkersEndAfterTheirIdleTime) {
+  TaskRuntime runtime(std::chrono::milliseconds(20));
+  constexpr int kTasks = 50;
+  std::latch all_started(kTasks);
+  for (int i = 0; i < kTasks; ++i) runtime.spawn([&] { all_started.arrive_and_wait(); });
+  all_started.wait();
+  for (int i = 0; i < 1000 && runtime.worker_count() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(runtime.worker_count(), 0u);
+
+  // The runtime still takes tasks afterwards.
+  std::latch done(1);
+  runtime.spawn([&] { done.count_down(); });
+  done.wait();
+}
+
 }  // namespace
 }  // namespace ambrin::shell
