@@ -3,8 +3,11 @@
 set -euo pipefail
 build_dir=${1:-build}
 cd "$(dirname "$0")/.."
-# Google Benchmark measurements, among them write_gateway_config for 100 servers (goal <= 5 ms).
-"$build_dir/tests/ambrin_bench"
+# Google Benchmark measurements; the figures with goals are printed again next to them.
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
+"$build_dir/tests/ambrin_bench" --benchmark_out="$results" --benchmark_out_format=json
+node scripts/bench_goals.mjs "$results"
 
 # Bytes of each file of the web front end's build output, the files the asset table embeds.
 if [ -d web/dist ]; then

@@ -53,21 +53,26 @@ Result<ProxyStdioServer> catalogue_entry(const McpServer& server, const GatewayR
 }  // namespace
 
 Result<GatewayRuntimes> host_gateway_runtimes(const AppPaths& paths) {
-  auto dirs = sidecar::sidecar_runtime_dirs(paths);
+  // Read once for the whole write rather than once per server.
+  auto read = read_versions(paths);
+  if (!read) return err(read.error());
+  const std::optional<Versions> versions = std::move(*read);
+  auto dirs = sidecar::sidecar_runtime_dirs(paths, versions);
   if (!dirs) return err(dirs.error());
   std::vector<std::string> dir_texts;
   for (const auto& dir : *dirs) dir_texts.push_back(utf8_lossy(dir.string()));
   auto additional_path = platform::host_conventions().join_path_list(dir_texts);
   if (!additional_path) return err(additional_path.error());
-  auto commands = sidecar::sidecar_commands(paths);
+  auto commands = sidecar::sidecar_commands(paths, versions);
   if (!commands) return err(commands.error());
   std::map<std::string, std::string> programs;
   for (const auto& [name, program] : *commands) programs[name] = utf8_lossy(program.string());
   return GatewayRuntimes{
       std::move(*additional_path), std::move(programs),
-      [paths](const std::string& type, const std::filesystem::path& package_dir,
-              const std::string& package) -> std::optional<Result<sidecar::SidecarCommand>> {
-        auto runtime = sidecar::sidecar_for_type(type);
+      [paths, versions](
+          const std::string& type, const std::filesystem::path& package_dir,
+          const std::string& package) -> std::optional<Result<sidecar::SidecarCommand>> {
+        auto runtime = sidecar::sidecar_for_type(type, versions);
         if (!runtime) return std::nullopt;
         return runtime->launch_command(paths, package_dir, package);
       }};

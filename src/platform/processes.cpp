@@ -5,33 +5,64 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "platform/unique_fd.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
 
 namespace ambrin::platform {
 namespace {
 
-// Reads a small /proc file whole; empty when it cannot be read.
-std::string read_proc_file(const std::string& path) {
-  std::string out;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return out;
-  char buffer[16384];
+// Reads a /proc file whole into `out`, whose room is kept from call to call;
+// false when it cannot be read.
+bool read_proc_file_at(int dir_fd, const char* relative, std::string& out) {
+  out.clear();
+  const int fd = ::openat(dir_fd, relative, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const UniqueFd file(fd);
+  if (out.capacity() < 4096) out.reserve(4096);
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const std::size_t used = out.size();
+    if (used == out.capacity()) out.reserve(used * 2);
+    out.resize(out.capacity());
+    const std::size_t room = out.size() - used;
+    const ssize_t got = ::read(fd, out.data() + used, room);
     if (got > 0) {
-      out.append(buffer, static_cast<std::size_t>(got));
+      out.resize(used + static_cast<std::size_t>(got));
+      // These files hand out all they hold while there is room: a short read is the end.
+      if (static_cast<std::size_t>(got) < room) return true;
       continue;
     }
+    out.resize(used);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) out.clear();
-    break;
+    return got == 0;
   }
-  ::close(fd);
+}
+
+// Calls `visit(pid, name)` for every process folder of `proc_root`, with
+// `dir_fd` open on it.
+template <typename Visit>
+void for_each_process(const std::string& proc_root, Visit&& visit) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(proc_root.c_str()), ::closedir);
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::uint32_t pid = 0;
+    const std::string_view name(entry->d_name);
+    auto [ptr, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (ec != std::errc() || ptr != name.data() + name.size()) continue;
+    visit(::dirfd(dir.get()), pid, entry->d_name);
+  }
+}
+
+// "<name>/<file>" in `out`, for openat.
+const char* process_file(char (&out)[64], const char* name, const char* file) {
+  std::snprintf(out, sizeof out, "%s/%s", name, file);
   return out;
 }
 
@@ -74,18 +105,70 @@ std::vector<std::string> entries_from_environ(std::string_view environ) {
 
 std::vector<ProcessInfo> process_snapshot(const std::string& proc_root) {
   std::vector<ProcessInfo> out;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(proc_root.c_str()), ::closedir);
-  if (!dir) return out;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const auto pid = parse_u32(entry->d_name);
-    if (!pid) continue;
-    const std::string base = proc_root + "/" + entry->d_name;
-    const std::string stat = read_proc_file(base + "/stat");
+  std::string stat;
+  std::string environ;
+  char path[64];
+  for_each_process(proc_root, [&](int dir_fd, std::uint32_t pid, const char* name) {
     // A process that ended while we looked is left out.
-    if (stat.empty()) continue;
-    out.push_back(
-        {*pid, parent_from_stat(stat), entries_from_environ(read_proc_file(base + "/environ"))});
+    if (!read_proc_file_at(dir_fd, process_file(path, name, "stat"), stat) || stat.empty()) return;
+    if (!read_proc_file_at(dir_fd, process_file(path, name, "environ"), environ)) environ.clear();
+    out.push_back({pid, parent_from_stat(stat), entries_from_environ(environ)});
+  });
+  return out;
+}
+
+std::vector<ProcessParent> process_parents(const std::string& proc_root) {
+  std::vector<ProcessParent> out;
+  std::string stat;
+  char path[64];
+  for_each_process(proc_root, [&](int dir_fd, std::uint32_t pid, const char* name) {
+    // A process that ended while we looked is left out.
+    if (!read_proc_file_at(dir_fd, process_file(path, name, "stat"), stat) || stat.empty()) return;
+    out.push_back({pid, parent_from_stat(stat)});
+  });
+  return out;
+}
+
+bool environ_contains(std::string_view environ, std::string_view text) {
+  // A text holding NUL would span entries.
+  if (text.find('\0') != std::string_view::npos) return false;
+  std::size_t from = 0;
+  for (auto hit = environ.find(text, from); hit != std::string_view::npos;
+       hit = environ.find(text, from)) {
+    const auto before = hit == 0 ? std::string_view::npos : environ.rfind('\0', hit - 1);
+    const auto start = before == std::string_view::npos ? 0 : before + 1;
+    auto end = environ.find('\0', hit + text.size());
+    if (end == std::string_view::npos) end = environ.size();
+    const auto entry = environ.substr(start, end - start);
+    if (!entry.empty() && utf8::is_valid(entry)) return true;
+    from = end + 1;
+    if (from >= environ.size()) break;
   }
+  return false;
+}
+
+bool process_environ_contains(std::uint32_t pid, std::string_view text,
+                              const std::string& proc_root) {
+  const int dir_fd = ::open(proc_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return false;
+  const UniqueFd dir(dir_fd);
+  char path[64];
+  std::snprintf(path, sizeof path, "%u/environ", static_cast<unsigned>(pid));
+  std::string environ;
+  return read_proc_file_at(dir_fd, path, environ) && environ_contains(environ, text);
+}
+
+std::vector<std::uint32_t> processes_with_environ(std::string_view text,
+                                                  const std::string& proc_root) {
+  std::vector<std::uint32_t> out;
+  std::string environ;
+  char path[64];
+  for_each_process(proc_root, [&](int dir_fd, std::uint32_t pid, const char* name) {
+    if (read_proc_file_at(dir_fd, process_file(path, name, "environ"), environ) &&
+        environ_contains(environ, text)) {
+      out.push_back(pid);
+    }
+  });
   return out;
 }
 
@@ -95,7 +178,11 @@ bool kill_process(std::uint32_t pid) {
 }
 
 bool kill_own_child(std::uint32_t pid) {
-  const auto parent = parent_from_stat(read_proc_file("/proc/" + std::to_string(pid) + "/stat"));
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%u/stat", static_cast<unsigned>(pid));
+  std::string stat;
+  if (!read_proc_file_at(AT_FDCWD, path, stat)) return false;
+  const auto parent = parent_from_stat(stat);
   // Not reaped while it is our child, so the id cannot name another process.
   if (parent != static_cast<std::uint32_t>(::getpid())) return false;
   return kill_process(pid);

@@ -5,16 +5,18 @@
 
 namespace ambrin::sidecar {
 
-std::vector<std::unique_ptr<Sidecar>> all_sidecars() {
+std::vector<std::unique_ptr<Sidecar>> all_sidecars(const std::optional<Versions>& versions) {
   std::vector<std::unique_ptr<Sidecar>> out;
-  out.push_back(std::make_unique<NodeSidecar>());
+  out.push_back(versions ? std::make_unique<NodeSidecar>(*versions)
+                         : std::make_unique<NodeSidecar>());
   out.push_back(std::make_unique<UvSidecar>());
   return out;
 }
 
-Result<std::vector<std::filesystem::path>> sidecar_runtime_dirs(const AppPaths& paths) {
+Result<std::vector<std::filesystem::path>> sidecar_runtime_dirs(
+    const AppPaths& paths, const std::optional<Versions>& versions) {
   std::vector<std::filesystem::path> out;
-  for (const auto& runtime : all_sidecars()) {
+  for (const auto& runtime : all_sidecars(versions)) {
     auto dir = runtime->runtime_dir(paths);
     if (!dir) return err(dir.error());
     out.push_back(std::move(*dir));
@@ -22,16 +24,18 @@ Result<std::vector<std::filesystem::path>> sidecar_runtime_dirs(const AppPaths& 
   return out;
 }
 
-std::unique_ptr<Sidecar> sidecar_for_type(std::string_view type) {
-  for (auto& runtime : all_sidecars()) {
+std::unique_ptr<Sidecar> sidecar_for_type(std::string_view type,
+                                          const std::optional<Versions>& versions) {
+  for (auto& runtime : all_sidecars(versions)) {
     if (runtime->languages().contains(std::string(type))) return std::move(runtime);
   }
   return nullptr;
 }
 
-Result<CommandMap> sidecar_commands(const AppPaths& paths) {
+Result<CommandMap> sidecar_commands(const AppPaths& paths,
+                                    const std::optional<Versions>& versions) {
   CommandMap out;
-  for (const auto& runtime : all_sidecars()) {
+  for (const auto& runtime : all_sidecars(versions)) {
     auto commands = runtime->commands(paths);
     if (!commands) return err(commands.error());
     for (auto& [name, program] : *commands) out.insert_or_assign(name, std::move(program));

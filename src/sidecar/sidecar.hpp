@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/versions.hpp"
 #include "platform/app_paths.hpp"
 #include "util/result.hpp"
 
@@ -44,16 +46,20 @@ class Sidecar {
                                                 const std::string& package) const = 0;
 };
 
-// Every runtime, always in this order: Node.js, then uv.
-std::vector<std::unique_ptr<Sidecar>> all_sidecars();
+// Every runtime, always in this order: Node.js, then uv. With `versions`
+// given, the runtimes use them instead of reading versions.json.
+std::vector<std::unique_ptr<Sidecar>> all_sidecars(const std::optional<Versions>& versions = {});
 
 // The runtime folders in that order.
-Result<std::vector<std::filesystem::path>> sidecar_runtime_dirs(const AppPaths& paths);
+Result<std::vector<std::filesystem::path>> sidecar_runtime_dirs(
+    const AppPaths& paths, const std::optional<Versions>& versions = {});
 
 // The first runtime serving the catalogue type (exact text); none when no runtime does.
-std::unique_ptr<Sidecar> sidecar_for_type(std::string_view type);
+std::unique_ptr<Sidecar> sidecar_for_type(std::string_view type,
+                                          const std::optional<Versions>& versions = {});
 
 // The commands of all runtimes in one map.
-Result<CommandMap> sidecar_commands(const AppPaths& paths);
+Result<CommandMap> sidecar_commands(const AppPaths& paths,
+                                    const std::optional<Versions>& versions = {});
 
 }  // namespace ambrin::sidecar

@@ -1,7 +1,9 @@
-// write_gateway_config for 100 servers: 70 installed Node.js catalogue servers
-// with settings and 30 manually added ones, with the delivered runtimes'
-// lookups, written to a temporary app-data folder.
+// write_gateway_config for 100 and 1000 servers: 70 % installed Node.js
+// catalogue servers with settings and 30 % manually added ones, with the
+// delivered runtimes' lookups, written to a temporary app-data folder, with
+// every log line written and flushed as the program does.
 #include <benchmark/benchmark.h>
+#include <spdlog/sinks/basic_file_sink.h>
 
 #include <string>
 
@@ -65,13 +67,40 @@ StoreEntries manual_servers(int count) {
   return entries;
 }
 
-void BM_WriteGatewayConfig100Servers(benchmark::State& state) {
-  // One "Detect node runtime path" line per lookup would flood the measurements.
-  log::get("ambrin_client_lib::sidecar::nodejs::windows")->set_level(spdlog::level::off);
+// The program writes each line to standard output and its log file, flushing
+// both; here a log file in the temporary folder and /dev/null stand for them,
+// so that the lines do not mix with the measurements.
+class ProgramLog {
+ public:
+  explicit ProgramLog(const std::filesystem::path& file) {
+    const std::vector<spdlog::sink_ptr> sinks{
+        std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string()),
+        std::make_shared<spdlog::sinks::basic_file_sink_mt>("/dev/null")};
+    for (const auto& sink : sinks) sink->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] [%n] %v");
+    for (const char* target :
+         {"ambrin_client_lib::sidecar::nodejs::windows", "ambrin_client_lib::mcp::gateway"}) {
+      auto logger = log::get(target);
+      saved_.emplace_back(logger, logger->sinks());
+      logger->sinks() = sinks;
+    }
+  }
+  ~ProgramLog() {
+    for (auto& [logger, sinks] : saved_) logger->sinks() = sinks;
+  }
+  ProgramLog(const ProgramLog&) = delete;
+  ProgramLog& operator=(const ProgramLog&) = delete;
+
+ private:
+  std::vector<std::pair<std::shared_ptr<spdlog::logger>, std::vector<spdlog::sink_ptr>>> saved_;
+};
+
+void WriteGatewayConfig(benchmark::State& state) {
+  const auto count = static_cast<int>(state.range(0));
   testing::RuntimeHome home;
+  const ProgramLog log(home.paths().local_data / "ambrin.log");
   // The stores' contents are copied out by the caller before the write.
-  const std::optional<StoreEntries> servers = catalogue_servers(70);
-  const std::optional<StoreEntries> mcp = manual_servers(30);
+  const std::optional<StoreEntries> servers = catalogue_servers(count * 7 / 10);
+  const std::optional<StoreEntries> mcp = manual_servers(count - count * 7 / 10);
   for (const auto& [id, record] : *servers) {
     testing::write_file(package_cache_dir(home.paths()) / id / "node_modules" /
                             record["metadata"]["package"].get<std::string>() / "package.json",
@@ -85,7 +114,7 @@ void BM_WriteGatewayConfig100Servers(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_WriteGatewayConfig100Servers)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteGatewayConfig)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ambrin::mcp

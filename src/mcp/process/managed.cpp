@@ -7,17 +7,6 @@
 #include "platform/processes.hpp"
 
 namespace ambrin::mcp {
-namespace {
-
-bool is_marked(const platform::ProcessInfo& process, std::string_view marker) {
-  for (const auto& entry : process.environment) {
-    if (entry.find(marker) != std::string::npos) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 platform::EnvEntries managed_process_env(std::string_view value) {
   return {{std::string(kManagedByName), std::string(value)}};
 }
@@ -42,25 +31,19 @@ void kill_process_tree(std::uint32_t pid, std::string_view marker) {
   // A program started with the marker in its own environment must not end itself.
   const auto self = static_cast<std::uint32_t>(::getpid());
   if (pid == self) return;
-  const auto snapshot = platform::process_snapshot();
-  bool found = false;
-  for (const auto& process : snapshot) {
-    if (process.pid == pid) found = is_marked(process, marker);
-  }
-  if (!found) return;
+  // Only the process's own mark and the parent ids of all processes are
+  // needed, not every environment; one that has ended has no readable mark.
+  if (!platform::process_environ_contains(pid, marker)) return;
+  const auto parents = platform::process_parents();
   platform::kill_process(pid);
-  for (const auto& process : snapshot) {
+  for (const auto& process : parents) {
     if (process.parent == pid && process.pid != self) platform::kill_process(process.pid);
   }
 }
 
 void kill_managed_processes(std::string_view pid_text, std::string_view marker) {
   if (auto pid = parse_pid(pid_text)) kill_process_tree(*pid, marker);
-  std::vector<std::uint32_t> marked;
-  for (const auto& process : platform::process_snapshot()) {
-    if (is_marked(process, marker)) marked.push_back(process.pid);
-  }
-  for (auto pid : marked) kill_process_tree(pid, marker);
+  for (auto pid : platform::processes_with_environ(marker)) kill_process_tree(pid, marker);
 }
 
 }  // namespace ambrin::mcp

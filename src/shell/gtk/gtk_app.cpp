@@ -33,6 +33,8 @@ GtkApp::GtkApp(context::AppContext context, AppPaths paths, GtkAppOptions option
                    "base-cache-directory", (web_data + "/cache").c_str(), nullptr));
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  // One document from memory per window: no page or resource caches to keep.
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(web_context_, std::string(kLocalScheme).c_str(),
                                          &GtkApp::on_uri_scheme, this, nullptr);
   if (options_.automation) {

@@ -1,6 +1,5 @@
 #include "sidecar/nodejs/node_sidecar.hpp"
 
-#include "core/versions.hpp"
 #include "platform/conventions.hpp"
 #include "platform/log.hpp"
 #include "sidecar/command_line.hpp"
@@ -24,8 +23,13 @@ std::set<std::string> NodeSidecar::languages() const {
   return {"javascript"};
 }
 
+Result<Versions> NodeSidecar::versions(const AppPaths& paths) const {
+  if (versions_) return *versions_;
+  return read_versions(paths);
+}
+
 Result<std::filesystem::path> NodeSidecar::runtime_dir(const AppPaths& paths) const {
-  auto versions = read_versions(paths);
+  auto versions = this->versions(paths);
   if (!versions) return err(versions.error());
   auto dir = paths.resources() / "node" / node_runtime_folder_name(conventions(), versions->node);
   if (!conventions().node_programs.empty()) dir /= conventions().node_programs;

@@ -1,12 +1,20 @@
 #pragma once
 
+#include <optional>
+
+#include "core/versions.hpp"
 #include "sidecar/sidecar.hpp"
 
 namespace ambrin::sidecar {
 
 // The delivered Node.js runtime, for catalogue entries of type "javascript".
+// Built without versions it reads versions.json on every call; a caller doing
+// many lookups in one go (a gateway configuration write) gives the versions it
+// read once.
 class NodeSidecar final : public Sidecar {
  public:
+  NodeSidecar() = default;
+  explicit NodeSidecar(Versions versions) : versions_(std::move(versions)) {}
   std::set<std::string> languages() const override;
   // resources/node/node-<node version>-linux-x64/bin; logged on every call.
   Result<std::filesystem::path> runtime_dir(const AppPaths& paths) const override;
@@ -18,6 +26,11 @@ class NodeSidecar final : public Sidecar {
   Result<SidecarCommand> launch_command(const AppPaths& paths,
                                         const std::filesystem::path& package_dir,
                                         const std::string& package) const override;
+
+ private:
+  Result<Versions> versions(const AppPaths& paths) const;
+
+  std::optional<Versions> versions_;
 };
 
 }  // namespace ambrin::sidecar

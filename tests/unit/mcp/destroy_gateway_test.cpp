@@ -63,6 +63,11 @@ int read_pid_file(const fs::path& path) {
   return 0;
 }
 
+// A marked process that execs nothing more once started: while a process is
+// in the middle of an exec its environment reads empty, so a sweep at that
+// moment sees it unmarked.
+const std::string kSleeper = "sleep 300 & wait";
+
 // Processes this test starts; whatever is still running at the end is killed.
 // They are held by pidfd: once one has ended and been reaped, its id may
 // already name another program's process, which must not be killed.
@@ -121,8 +126,7 @@ TEST_F(DestroyGateway, KillsTheNamedGatewayAndEveryMarkedProcessWithTheirDirectC
   const Tree gateway = start_tree(processes, home, "gateway");
   const Tree stray = start_tree(processes, home, "stray");
   // Marked although the name and value only contain the marker text.
-  const int lookalike =
-      processes.start({{"XMANAGED_BY", home.context.managed_by + "2"}}, "sleep 300");
+  const int lookalike = processes.start({{"XMANAGED_BY", home.context.managed_by + "2"}}, kSleeper);
   const int unmarked = processes.start({}, "sleep 300");
   write_pid(std::to_string(gateway.root) + "\n");
 
@@ -162,7 +166,7 @@ TEST_F(DestroyGateway, LeavesAnUnmarkedProcessNamedByThePidFileAlone) {
 
 TEST_F(DestroyGateway, APidTextThatIsNoIdStillSweepsAndRemovesTheFile) {
   for (const char* text : {"-1", "12a", "4294967296"}) {
-    const int marked = processes.start(managed_process_env(home.context.managed_by), "sleep 300");
+    const int marked = processes.start(managed_process_env(home.context.managed_by), kSleeper);
     write_pid(text);
     destroy_gateway(home.context);
     EXPECT_TRUE(gone(marked)) << text;

@@ -47,6 +47,58 @@ TEST(ProcessSnapshot, SeesAChildWithItsParentAndEnvironment) {
   EXPECT_EQ(last->exit_code, std::nullopt);
 }
 
+TEST(ProcessSnapshot, FindsTextInsideOneValidEnvironmentEntry) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string environ;
+    std::string text;
+    bool contains;
+  };
+  const Case cases[] = {
+      {"A=1\0MANAGED_BY=Ambrin\0"s, "MANAGED_BY=Ambrin", true},
+      {"XMANAGED_BY=Ambrin2"s, "MANAGED_BY=Ambrin", true},
+      {"MANAGED_BY=Ambri\0n"s, "MANAGED_BY=Ambrin", false},
+      // The entry holding the text is not valid UTF-8; a later valid one is.
+      {"MANAGED_BY=Ambrin\xFF\0B=2\0"s, "MANAGED_BY=Ambrin", false},
+      {"MANAGED_BY=Ambrin\xFF\0MANAGED_BY=Ambrin"s, "MANAGED_BY=Ambrin", true},
+      {"A=\xFF\0MANAGED_BY=Ambrin"s, "MANAGED_BY=Ambrin", true},
+      {""s, "MANAGED_BY=Ambrin", false},
+      {"A=1\0B=2"s, "1\0B"s, false},
+      // Any non-empty valid entry holds the empty text.
+      {"\0\0A=1"s, "", true},
+      {"\0\xFF\0"s, "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(environ_contains(c.environ, c.text), c.contains) << c.environ;
+  }
+}
+
+TEST(ProcessSnapshot, FindsAMarkedChildAndItsParentWithoutTheEnvironments) {
+  const std::string mark = "PROCESSES_TEST_MARK=" + std::to_string(::getpid());
+  const auto equals = mark.find('=');
+  auto child = spawn_child({.program = "sleep",
+                            .args = {"5"},
+                            .env = {{mark.substr(0, equals), mark.substr(equals + 1)}},
+                            .working_dir = {}});
+  ASSERT_TRUE(child.ok());
+  const auto pid = static_cast<std::uint32_t>(child->pid);
+  // Until exec the child still carries our own environment.
+  for (int i = 0; i < 500 && !process_environ_contains(pid, mark); ++i) ::usleep(10000);
+  EXPECT_TRUE(process_environ_contains(pid, mark));
+  EXPECT_FALSE(process_environ_contains(pid, mark + "0"));
+  EXPECT_EQ(processes_with_environ(mark), std::vector<std::uint32_t>{pid});
+  const auto parents = process_parents();
+  auto it =
+      std::find_if(parents.begin(), parents.end(), [&](const auto& p) { return p.pid == pid; });
+  ASSERT_NE(it, parents.end());
+  EXPECT_EQ(it->parent, static_cast<std::uint32_t>(::getpid()));
+  EXPECT_TRUE(kill_process(child->pid));
+  while (child->events.next()) {
+  }
+  EXPECT_FALSE(process_environ_contains(pid, mark));
+  EXPECT_TRUE(processes_with_environ(mark).empty());
+}
+
 TEST(KillOwnChild, EndsOnlyAChildOfThisProgram) {
   auto child = spawn_child({.program = "sleep", .args = {"30"}, .env = {}, .working_dir = {}});
   ASSERT_TRUE(child.ok());

@@ -50,6 +50,24 @@ TEST_F(Runtimes, NodeRuntimeFolderFollowsTheVersionsFileAndIsLoggedEachTime) {
   EXPECT_FALSE(sidecar_runtime_dirs(paths).ok());
 }
 
+TEST_F(Runtimes, VersionsGivenOnceServeEveryLookupAndEachIsStillLogged) {
+  // The file is gone: only the versions given can name the folder.
+  fs::remove(dir / "app/resources/versions.json");
+  const Versions given{.uv = "0.9.5", .node = "23.1.0", .gateway = "0.1.0"};
+  const fs::path given_dir = dir / "app/resources/node/node-23.1.0-linux-x64/bin";
+  testing::LogCapture log;
+  EXPECT_EQ(*sidecar_runtime_dirs(paths, given), (std::vector<fs::path>{given_dir, dir / "app"}));
+  EXPECT_EQ(sidecar_commands(paths, given)->at("npx"), given_dir / "npx");
+  testing::write_file(dir / "app/resources/node-pkg/node_modules/p/package.json", "{}");
+  EXPECT_EQ(sidecar_for_type("javascript", given)
+                ->launch_command(paths, dir / "app/resources/node-pkg", "p")
+                ->program,
+            (given_dir / "node").string());
+  // runtime_dirs once, commands twice, launch once.
+  EXPECT_EQ(log.lines().size(), 4u);
+  EXPECT_FALSE(sidecar_runtime_dirs(paths).ok());
+}
+
 TEST_F(Runtimes, UvLivesBesideTheExecutable) {
   UvSidecar uv;
   EXPECT_EQ(*uv.runtime_dir(paths), dir / "app");

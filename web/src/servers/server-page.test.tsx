@@ -6,6 +6,7 @@ import type { CatalogueEntry } from "../catalogue/types";
 import type { InstalledServer } from "../data/records";
 import type { FakeBridge } from "../test/fake-bridge";
 import { builtinEntry, renderRoute, setUpServerPage, stubGatewayStatus } from "../test/render-route";
+import { firstServerPageMark } from "./server-page";
 
 const FIRST = builtinCatalogue.servers[0];
 const CLICKHOUSE = builtinEntry("Clickhouse");
@@ -65,6 +66,15 @@ describe("server page", () => {
           .filter((text) => text !== "Update settings" && text !== "Settings"),
       ).toEqual(labels),
     );
+  });
+
+  it("marks the first page shown with its entry once, for the start-up measurement", async () => {
+    performance.clearMarks(firstServerPageMark);
+    const router = await openPage(FIRST);
+    expect(performance.getEntriesByName(firstServerPageMark)).toHaveLength(1);
+    await act(() => router.navigate({ to: "/servers/$serverId", params: { serverId: TIME.id } }));
+    await screen.findByRole("heading", { name: TIME.name });
+    expect(performance.getEntriesByName(firstServerPageMark)).toHaveLength(1);
   });
 
   it("sends an id outside the catalogue to the first entry's page on its Installed tab", async () => {

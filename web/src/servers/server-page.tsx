@@ -16,6 +16,13 @@ import { checkSettings, clearSettingError, settingDefaults, type SettingErrors, 
 import { useInstallFlow } from "./use-install-flow";
 import { useServerStatus } from "./use-server-status";
 
+// `make bench` reads this mark: exec to the first server page shown with its data.
+export const firstServerPageMark = "ambrin:first-server-page";
+
+function markFirstServerPage() {
+  if (performance.getEntriesByName(firstServerPageMark).length === 0) performance.mark(firstServerPageMark);
+}
+
 // The page of one catalogue server with the server list beside it.
 export function ServerPage() {
   const { serverId } = useParams({ from: "/servers/$serverId" });
@@ -66,6 +73,10 @@ export function ServerPage() {
   }, []);
   const finished = useCallback(() => setSemaphore(String(Date.now())), []);
   const installFlow = useInstallFlow({ onWritten: showWritten, onFinished: finished });
+
+  useEffect(() => {
+    if (entry) markFirstServerPage();
+  }, [entry]);
 
   const uninstallFlow = useCallback(
     async (id: string) => {
