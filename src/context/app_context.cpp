@@ -1,7 +1,7 @@
 #include "context/app_context.hpp"
 
 namespace ambrin::embedded {
-// src/context/icon/window_icon.rgba, embedded at build time.
+// The 32 x 32 window icon, made from the logo and embedded at build time (cmake/icons.cmake).
 std::string_view window_icon();
 }  // namespace ambrin::embedded
 
