@@ -93,7 +93,7 @@ updater::UpdaterOptions program_updater_options(const context::AppContext& conte
 }
 
 void add_updater_facility(FacilityRegistry& registry, updater::UpdaterOptions options,
-                          ChannelLookup channels, Spawn spawn) {
+                          ChannelLookup channels, Spawn spawn, Installed installed) {
   auto settings = std::make_shared<const updater::UpdaterOptions>(std::move(options));
   auto resources = std::make_shared<UpdaterResources>();
 
@@ -137,9 +137,10 @@ void add_updater_facility(FacilityRegistry& registry, updater::UpdaterOptions op
     auto bytes = resources->bytes(*bytes_rid);
     if (!bytes) return reply(failure("resource id " + std::to_string(*bytes_rid) + " is invalid"));
     spawn([=] {
-      auto installed = updater::install_update(*settings, *bytes);
-      if (!installed) return reply(failure(installed.error()));
+      auto executable = updater::install_update(*settings, *bytes);
+      if (!executable) return reply(failure(executable.error()));
       resources->drop_bytes(*bytes_rid);
+      if (installed) installed(*executable);
       reply(nlohmann::json(nullptr));
     });
   });

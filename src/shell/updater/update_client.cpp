@@ -4,7 +4,7 @@
 
 #include "platform/http_client.hpp"
 #include "shell/updater/minisign.hpp"
-#include "shell/updater/replace_file.hpp"
+#include "shell/updater/program_tree.hpp"
 
 namespace ambrin::shell::updater {
 namespace {
@@ -99,8 +99,11 @@ Result<std::string> download_update(const UpdaterOptions& options, const Release
   return std::move(response->body);
 }
 
-Result<void> install_update(const UpdaterOptions& options, std::string_view bytes) {
-  return replace_file_atomically(options.executable, bytes);
+Result<std::filesystem::path> install_update(const UpdaterOptions& options,
+                                             std::string_view archive) {
+  auto program = find_installed_program(options.executable);
+  if (!program) return err(program.error());
+  return install_program_tree(*program, archive);
 }
 
 }  // namespace ambrin::shell::updater
