@@ -89,7 +89,7 @@ Result<nlohmann::json> failure(const std::string& text) {
 updater::UpdaterOptions program_updater_options(const context::AppContext& context,
                                                 std::filesystem::path executable) {
   return {context.updater.endpoints, context.updater.pubkey, context.version.text(),
-          std::move(executable)};
+          context.updater.ca_file, std::move(executable)};
 }
 
 void add_updater_facility(FacilityRegistry& registry, updater::UpdaterOptions options,

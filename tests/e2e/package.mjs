@@ -1,7 +1,7 @@
 // Helpers of the tests that install the package: unpacking and installing it for a user,
 // the gateway on its fixed port, and the processes the program marks.
 import { execFileSync } from "node:child_process";
-import { readFileSync, readdirSync } from "node:fs";
+import { mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 
 const serversUrl = "http://localhost:1598/servers";
@@ -10,6 +10,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // Unpacks the archive into `folder` and runs its install script with HOME `home` and no
 // XDG variables, as for a user who never set them.
 export function installPackage(archive, folder, home) {
+  mkdirSync(folder, { recursive: true });
   execFileSync("tar", ["xzf", archive, "-C", folder]);
   const tree = readdirSync(folder).find((name) => /^ambrin-\d/.test(name));
   const env = { ...process.env, HOME: home };

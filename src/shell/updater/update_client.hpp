@@ -17,8 +17,9 @@ struct UpdaterOptions {
   std::vector<std::string> endpoints;  // release manifests, tried in order
   std::string pubkey;                  // Base64 of the minisign public-key file
   std::string current_version;         // the running program's version
-  std::filesystem::path
-      executable;  // the running program's file; its tree is what an install replaces
+  std::string ca_file;                 // certificates to trust; empty: the system's
+  // The running program's file; its tree is what an install replaces.
+  std::filesystem::path executable;
   // Also accepts plain-HTTP addresses; off in the program, where only https is allowed.
   bool dangerous_insecure_transport = false;
 };
