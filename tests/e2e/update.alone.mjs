@@ -151,6 +151,18 @@ function programProcess() {
   return undefined;
 }
 
+// Adds the program's log to a failure of `wait`.
+async function withProgramLog(wait) {
+  try {
+    return await wait();
+  } catch (error) {
+    const dir = appData();
+    const logs = dir ? join(dir, "logs") : undefined;
+    const text = logs && existsSync(logs) ? readdirSync(logs).map((f) => readFileSync(join(logs, f), "utf8")).join("\n") : "";
+    throw new Error(`${error.message}\nprogram log:\n${text.split("\n").slice(-60).join("\n")}`);
+  }
+}
+
 // The app-data folder, named by the application identifier.
 const appData = () => readdirSync(data).map((name) => join(data, name)).find((dir) => existsSync(join(dir, "mcp-proxy")));
 
@@ -215,7 +227,7 @@ test("an update from A to B swaps the whole tree; the restarted program is B and
   assert.equal(restarted.pid, programPid);
 
   // B installs and starts the gateway that its versions.json names, on its own tree's Node.js.
-  await waitFor(
+  await withProgramLog(() => waitFor(
     "B's gateway did not start",
     async () => {
       const dir = appData();
@@ -225,7 +237,7 @@ test("an update from A to B swaps the whole tree; the restarted program is B and
       return version === b.gatewayB && JSON.parse(readFileSync(installed, "utf8")).version === b.gatewayB;
     },
     60_000,
-  );
+  ));
   const runtimes = markedProcesses(home).map((pid) => {
     try {
       return readlinkSync(`/proc/${pid}/exe`);
