@@ -41,9 +41,10 @@ ambrin_embed_file(ipc_script ${CMAKE_SOURCE_DIR}/src/shell/ipc.js)
 ambrin_embed_file(shell_links_script ${CMAKE_SOURCE_DIR}/src/shell/scripts/shell_links.js)
 ambrin_embed_file(opener_links_script ${CMAKE_SOURCE_DIR}/src/shell/scripts/opener_links.js)
 # 32 x 32 pixels, 8-bit RGBA, rows top to bottom.
-ambrin_embed_file(window_icon ${CMAKE_SOURCE_DIR}/src/context/icon/window_icon.rgba)
+include(${CMAKE_CURRENT_LIST_DIR}/icons.cmake)
+ambrin_embed_file(window_icon ${AMBRIN_WINDOW_ICON})
 add_dependencies(ambrin_lib embedded_assets)
 
 # The bare web view `make bench` compares the program with.
-add_executable(bare_webview ${CMAKE_SOURCE_DIR}/tools/bare_webview.cpp)
+add_executable(bare_webview EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/bare_webview.cpp)
 target_link_libraries(bare_webview PRIVATE PkgConfig::GTK)

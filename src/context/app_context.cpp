@@ -1,7 +1,7 @@
 #include "context/app_context.hpp"
 
 namespace ambrin::embedded {
-// src/context/icon/window_icon.rgba, embedded at build time.
+// The 32 x 32 window icon, made from the logo and embedded at build time (cmake/icons.cmake).
 std::string_view window_icon();
 }  // namespace ambrin::embedded
 
@@ -59,7 +59,8 @@ AppContext build_context() {
       .identifier = AMBRIN_IDENTIFIER,
       .windows = {main_window(), settings_window()},
       .updater = {.endpoints = {std::string(AMBRIN_SERVICE_URL) + "/latest.json"},
-                  .pubkey = AMBRIN_UPDATER_PUBKEY},
+                  .pubkey = AMBRIN_UPDATER_PUBKEY,
+                  .ca_file = AMBRIN_UPDATER_CA_FILE},
       .build = {.dev_url = "http://localhost:1420/",
                 .frontend_dist = "../dist",
                 .external_bin = {"binaries/uv", "binaries/uvx"},

@@ -63,6 +63,8 @@ struct WindowConfig {
 struct UpdaterSettings {
   std::vector<std::string> endpoints;
   std::string pubkey;  // Base64 of a minisign public-key file
+  // Certificates trusted for the endpoint and the downloads; empty: the system's.
+  std::string ca_file;
 };
 
 // Settings of the build and the package; only the external programs matter at run time.

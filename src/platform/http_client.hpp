@@ -21,6 +21,8 @@ struct Request {
   std::string body{};
   // Off: a redirect is answered as it is, for callers that check where it leads.
   bool follow_redirects = true;
+  // The certificates to trust, in one PEM file; empty: the system's.
+  std::string ca_file = {};
 };
 
 struct Response {

@@ -89,11 +89,11 @@ Result<nlohmann::json> failure(const std::string& text) {
 updater::UpdaterOptions program_updater_options(const context::AppContext& context,
                                                 std::filesystem::path executable) {
   return {context.updater.endpoints, context.updater.pubkey, context.version.text(),
-          std::move(executable)};
+          context.updater.ca_file, std::move(executable)};
 }
 
 void add_updater_facility(FacilityRegistry& registry, updater::UpdaterOptions options,
-                          ChannelLookup channels, Spawn spawn) {
+                          ChannelLookup channels, Spawn spawn, Installed installed) {
   auto settings = std::make_shared<const updater::UpdaterOptions>(std::move(options));
   auto resources = std::make_shared<UpdaterResources>();
 
@@ -137,9 +137,10 @@ void add_updater_facility(FacilityRegistry& registry, updater::UpdaterOptions op
     auto bytes = resources->bytes(*bytes_rid);
     if (!bytes) return reply(failure("resource id " + std::to_string(*bytes_rid) + " is invalid"));
     spawn([=] {
-      auto installed = updater::install_update(*settings, *bytes);
-      if (!installed) return reply(failure(installed.error()));
+      auto executable = updater::install_update(*settings, *bytes);
+      if (!executable) return reply(failure(executable.error()));
       resources->drop_bytes(*bytes_rid);
+      if (installed) installed(*executable);
       reply(nlohmann::json(nullptr));
     });
   });

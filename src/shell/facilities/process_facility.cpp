@@ -4,13 +4,13 @@
 
 namespace ambrin::shell {
 
-void add_process_facility(FacilityRegistry& registry, ProgramStart start,
+void add_process_facility(FacilityRegistry& registry, NextStart next,
                           std::function<void()> before) {
-  registry.add("plugin:process|restart", [start = std::move(start), before = std::move(before)](
+  registry.add("plugin:process|restart", [next = std::move(next), before = std::move(before)](
                                              const Invocation&, Reply reply) {
     log::get("ambrin_client_lib::shell::process")->info("restarting the program");
     if (before) before();
-    auto restarted = restart_process(start);
+    auto restarted = restart_process(next());
     reply(Error{restarted.error()});
   });
 }

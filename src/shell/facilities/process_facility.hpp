@@ -7,9 +7,11 @@
 
 namespace ambrin::shell {
 
-// "plugin:process|restart": runs `before` (saving what must not be lost), then starts the
-// program afresh in place of this process.
-void add_process_facility(FacilityRegistry& registry, ProgramStart start,
-                          std::function<void()> before);
+// What a restart starts: the program as it was started, or the one an update installed.
+using NextStart = std::function<ProgramStart()>;
+
+// "plugin:process|restart": runs `before` (saving what must not be lost), then starts
+// `next()` afresh in place of this process.
+void add_process_facility(FacilityRegistry& registry, NextStart next, std::function<void()> before);
 
 }  // namespace ambrin::shell

@@ -56,6 +56,25 @@ FacilityState& state_of(App& app) {
   return *state;
 }
 
+// The program a restart starts: the one this process was started from, until an update
+// installs another.
+class NextProgram {
+ public:
+  explicit NextProgram(ProgramStart start) : start_(std::move(start)) {}
+  ProgramStart get() const {
+    std::lock_guard lock(mutex_);
+    return start_;
+  }
+  void set_executable(const std::filesystem::path& executable) {
+    std::lock_guard lock(mutex_);
+    start_.executable = executable;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  ProgramStart start_;
+};
+
 std::string web_engine_version() {
   return std::to_string(webkit_get_major_version()) + "." +
          std::to_string(webkit_get_minor_version()) + "." +
@@ -96,12 +115,14 @@ void add_shell_facilities(App& app) {
   add_http_facility(registry, state.resources,
                     [&app](std::function<void()> work) { app.spawn(std::move(work)); });
   if (auto start = current_program_start()) {
-    // The updater replaces the file the program was started from; restart runs that file.
-    add_process_facility(registry, *start, [&state] { state.stores.flush(); });
+    auto next = std::make_shared<NextProgram>(*start);
+    add_process_facility(
+        registry, [next] { return next->get(); }, [&state] { state.stores.flush(); });
     add_updater_facility(
         registry, program_updater_options(context, start->executable),
         [&app](const std::string& label, std::uint32_t id) { return app.channel(label, id); },
-        [&app](std::function<void()> task) { app.spawn(std::move(task)); });
+        [&app](std::function<void()> task) { app.spawn(std::move(task)); },
+        [next](const std::filesystem::path& executable) { next->set_executable(executable); });
   } else {
     logger->warn("Restarting and updating will not be possible: {}", start.error());
   }

@@ -4,7 +4,7 @@
 
 #include "platform/http_client.hpp"
 #include "shell/updater/minisign.hpp"
-#include "shell/updater/replace_file.hpp"
+#include "shell/updater/program_tree.hpp"
 
 namespace ambrin::shell::updater {
 namespace {
@@ -44,7 +44,9 @@ Result<std::optional<AvailableUpdate>> check_for_update(const UpdaterOptions& op
 
   std::optional<std::string> last_error;
   for (const auto& endpoint : options.endpoints) {
-    auto response = http::get(endpoint, {{"Accept", "application/json"}});
+    http::Request request{"GET", endpoint, {{"Accept", "application/json"}}, {}};
+    request.ca_file = options.ca_file;
+    auto response = http::send(request);
     if (!response) {
       last_error = response.error();
       continue;
@@ -74,19 +76,18 @@ Result<std::string> download_update(const UpdaterOptions& options, const Release
     return err("The update's download address must use the https scheme: " + release.url);
   }
   bool started = false;
-  auto response =
-      http::send({"GET", release.url, {{"Accept", "application/octet-stream"}}, {}},
-                 [&](const http::Response& head, std::string_view chunk) {
-                   if (!success(head.status)) return;
-                   if (!started) {
-                     started = true;
-                     nlohmann::json data = nlohmann::json::object();
-                     if (auto length = content_length(head.headers))
-                       data["contentLength"] = *length;
-                     events({{"event", "Started"}, {"data", data}});
-                   }
-                   events({{"event", "Progress"}, {"data", {{"chunkLength", chunk.size()}}}});
-                 });
+  http::Request request{"GET", release.url, {{"Accept", "application/octet-stream"}}, {}};
+  request.ca_file = options.ca_file;
+  auto response = http::send(request, [&](const http::Response& head, std::string_view chunk) {
+    if (!success(head.status)) return;
+    if (!started) {
+      started = true;
+      nlohmann::json data = nlohmann::json::object();
+      if (auto length = content_length(head.headers)) data["contentLength"] = *length;
+      events({{"event", "Started"}, {"data", data}});
+    }
+    events({{"event", "Progress"}, {"data", {{"chunkLength", chunk.size()}}}});
+  });
   if (!response) return err(response.error());
   if (!success(response->status)) {
     return err("Download request failed with status: " + std::to_string(response->status));
@@ -99,8 +100,11 @@ Result<std::string> download_update(const UpdaterOptions& options, const Release
   return std::move(response->body);
 }
 
-Result<void> install_update(const UpdaterOptions& options, std::string_view bytes) {
-  return replace_file_atomically(options.executable, bytes);
+Result<std::filesystem::path> install_update(const UpdaterOptions& options,
+                                             std::string_view archive) {
+  auto program = find_installed_program(options.executable);
+  if (!program) return err(program.error());
+  return install_program_tree(*program, archive);
 }
 
 }  // namespace ambrin::shell::updater

@@ -17,7 +17,9 @@ struct UpdaterOptions {
   std::vector<std::string> endpoints;  // release manifests, tried in order
   std::string pubkey;                  // Base64 of the minisign public-key file
   std::string current_version;         // the running program's version
-  std::filesystem::path executable;    // the file that an install replaces
+  std::string ca_file;                 // certificates to trust; empty: the system's
+  // The running program's file; its tree is what an install replaces.
+  std::filesystem::path executable;
   // Also accepts plain-HTTP addresses; off in the program, where only https is allowed.
   bool dangerous_insecure_transport = false;
 };
@@ -43,8 +45,9 @@ using DownloadEvents = std::function<void(const nlohmann::json& event)>;
 Result<std::string> download_update(const UpdaterOptions& options, const Release& release,
                                     const DownloadEvents& events);
 
-// Replaces the program's executable with verified bytes; the new program runs at the
-// next start.
-Result<void> install_update(const UpdaterOptions& options, std::string_view bytes);
+// Installs a verified update archive in place of the whole installed program tree (see
+// program_tree.hpp); answers the executable that starts the new program.
+Result<std::filesystem::path> install_update(const UpdaterOptions& options,
+                                             std::string_view archive);
 
 }  // namespace ambrin::shell::updater

@@ -1,5 +1,6 @@
 #include "context/app_context.hpp"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -24,6 +25,28 @@ TEST(BuildContext, DeclaresMainCreatedAndSettingsOnDemand) {
   EXPECT_EQ(context.window("settings"), &settings);
   EXPECT_EQ(context.window("other"), nullptr);
   EXPECT_EQ(context.window_icon.rgba.size(), 32u * 32u * 4u);
+}
+
+TEST(BuildContext, WindowIconIsTheLogoAsThePackageIconHasIt) {
+  // Both are made from the logo by the build: the window icon is the 32 px icon's pixels.
+  GError* error = nullptr;
+  GdkPixbuf* png = gdk_pixbuf_new_from_file(AMBRIN_BUILD_DIR "/icons/32x32.png", &error);
+  ASSERT_NE(png, nullptr) << error->message;
+  ASSERT_EQ(gdk_pixbuf_get_width(png), 32);
+  ASSERT_EQ(gdk_pixbuf_get_height(png), 32);
+  ASSERT_TRUE(gdk_pixbuf_get_has_alpha(png));
+  const auto icon = build_context().window_icon.rgba;
+  const guchar* pixels = gdk_pixbuf_read_pixels(png);
+  const int stride = gdk_pixbuf_get_rowstride(png);
+  for (int row = 0; row < 32; ++row) {
+    EXPECT_EQ(icon.substr(row * 128, 128),
+              std::string_view(reinterpret_cast<const char*>(pixels + row * stride), 128))
+        << "row " << row;
+  }
+  g_object_unref(png);
+  // The logo's rounded square: a transparent corner, an opaque middle.
+  EXPECT_EQ(static_cast<unsigned char>(icon[3]), 0);
+  EXPECT_EQ(static_cast<unsigned char>(icon[(16 * 32 + 16) * 4 + 3]), 255);
 }
 
 TEST(BuildContext, UpdaterChecksOneHttpsEndpointWithAMinisignKey) {

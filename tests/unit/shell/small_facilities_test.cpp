@@ -85,8 +85,12 @@ TEST(ProcessFacility, RestartRunsTheProgramAgainWithItsArgumentsAndNoOldDescript
     int fd = ::open("/dev/null", O_RDONLY);  // no close-on-exec
     if (fd < 0 || ::dup2(fd, 9) < 0) ::_exit(2);
     FacilityRegistry registry;
-    add_process_facility(registry, ProgramStart{script, {script, out.string(), "--automation"}},
-                         [&] { std::ofstream(saved) << "saved"; });
+    add_process_facility(
+        registry,
+        [&] {
+          return ProgramStart{script, {script, out.string(), "--automation"}};
+        },
+        [&] { std::ofstream(saved) << "saved"; });
     testing::call_facility(registry, "plugin:process|restart");
     ::_exit(3);
   }
@@ -100,7 +104,12 @@ TEST(ProcessFacility, RestartRunsTheProgramAgainWithItsArgumentsAndNoOldDescript
 
 TEST(ProcessFacility, AFailedRestartIsAnswered) {
   FacilityRegistry registry;
-  add_process_facility(registry, ProgramStart{"/nonexistent/ambrin", {"ambrin"}}, nullptr);
+  add_process_facility(
+      registry,
+      [] {
+        return ProgramStart{"/nonexistent/ambrin", {"ambrin"}};
+      },
+      nullptr);
   auto answer = testing::call_facility(registry, "plugin:process|restart");
   ASSERT_TRUE(answer && !answer->ok());
   EXPECT_EQ(answer->error(), "cannot restart /nonexistent/ambrin: No such file or directory");

@@ -86,15 +86,14 @@ TEST_F(UpdateClientTest, DownloadsWithProgressAndAnswersVerifiedBytes) {
   EXPECT_EQ(*bytes, program_);
 
   ASSERT_GE(events.size(), 3u);
-  EXPECT_EQ(events.front(),
-            json::parse(R"({"event": "Started", "data": {"contentLength": 1000}})"));
+  EXPECT_EQ(events.front(), json({{"event", "Started"}, {"data", {{"contentLength", size_}}}}));
   EXPECT_EQ(events.back(), json::parse(R"({"event": "Finished"})"));
   std::size_t received = 0;
   for (std::size_t i = 1; i + 1 < events.size(); ++i) {
     ASSERT_EQ(events[i]["event"], "Progress");
     received += events[i]["data"]["chunkLength"].get<std::size_t>();
   }
-  EXPECT_EQ(received, kSize);
+  EXPECT_EQ(received, size_);
 }
 
 TEST_F(UpdateClientTest, ABadSignatureFailsTheDownloadAfterFinished) {
@@ -132,32 +131,90 @@ TEST_F(UpdateClientTest, AFailedDownloadSendsNoEvents) {
             "The update's download address must use the https scheme: " + release.url);
 }
 
-TEST_F(UpdateClientTest, InstallReplacesTheProgramFileKeepingItsPermissions) {
-  ASSERT_TRUE(install_update(options_, program_).ok());
-  EXPECT_EQ(read_file(executable_), program_);
-  struct stat info {};
-  ASSERT_EQ(::stat(executable_.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0750u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 1);
+TEST_F(UpdateClientTest, InstallSwitchesToTheWholeNewTreeAndKeepsTheRunningOne) {
+  namespace fs = std::filesystem;
+  fs::create_directories(folder_ / "releases" / "tree.stale");
+  auto installed = install_update(options_, program_);
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(*installed, folder_ / "current" / "ambrin");
+
+  const fs::path tree = current_tree();
+  EXPECT_EQ(tree.parent_path(), fs::canonical(folder_ / "releases"));
+  EXPECT_NE(tree.filename(), "tree.old");
+  EXPECT_EQ(read_file(tree / "ambrin"), "new program");
+  EXPECT_EQ(fs::status(tree / "ambrin").permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_EQ(read_file(tree / "resources" / "versions.json"), R"({"gateway": "0.2.0"})");
+  EXPECT_EQ(fs::read_symlink(tree / "resources" / "node" / "bin" / "npm"), "../lib/npm-cli.js");
+  EXPECT_EQ(read_file(tree / "resources" / "node" / "bin" / "npm"), "npm");
+  EXPECT_TRUE(fs::is_symlink(folder_ / "current"));
+  EXPECT_FALSE(fs::exists(folder_ / "current.new"));
+
+  // The running tree stays as it was; other trees go.
+  EXPECT_EQ(read_file(executable_), "old program");
+  EXPECT_FALSE(fs::exists(folder_ / "releases" / "tree.stale"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "releases"), {}), 2);
+
+  // A further update while the same program runs replaces the tree installed before.
+  auto again = install_update(options_, program_);
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_FALSE(fs::exists(tree));
+  EXPECT_EQ(read_file(folder_ / "current" / "ambrin"), "new program");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "releases"), {}), 2);
 }
 
-TEST_F(UpdateClientTest, AFailedInstallLeavesNothingBehind) {
-  // Renaming a file over a folder that is not empty fails, whoever runs the test.
-  options_.executable = folder_ / "taken";
-  std::filesystem::create_directory(options_.executable);
-  std::ofstream(options_.executable / "inside") << "x";
+TEST_F(UpdateClientTest, AFailedInstallLeavesTheInstalledProgramAsItWas) {
+  namespace fs = std::filesystem;
+  auto without = [](const std::string& path) {
+    auto entries = new_tree();
+    std::erase_if(entries, [&](const testing::ArchiveEntry& e) { return e.path == path; });
+    return testing::tar_gz(entries);
+  };
+  auto with = [](testing::ArchiveEntry extra) {
+    auto entries = new_tree();
+    entries.push_back(std::move(extra));
+    return testing::tar_gz(entries);
+  };
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"not an archive", "old program", "cannot unpack the update: "},
+      {"cut short", program_.substr(0, program_.size() / 2), "cannot unpack the update: "},
+      {"no executable", without("ambrin-0.6.0/ambrin"),
+       "the update does not hold the program ambrin and its resources"},
+      {"no versions", without("ambrin-0.6.0/resources/versions.json"),
+       "the update does not hold the program ambrin and its resources"},
+      {"not executable", with({"ambrin-0.6.0/ambrin", "plain", 0644, {}}),
+       "the update does not hold the program ambrin and its resources"},
+      {"escapes its folder", with({"ambrin-0.6.0/../../escaped", "x", 0644, {}}),
+       "cannot unpack the update: the entry `ambrin-0.6.0/../../escaped` lies outside its folder"},
+      {"absolute path", with({"/tmp/ambrin-escaped", "x", 0644, {}}),
+       "cannot unpack the update: the entry `/tmp/ambrin-escaped` lies outside its folder"},
+  };
+  for (const auto& [name, archive, error] : cases) {
+    auto installed = install_update(options_, archive);
+    ASSERT_FALSE(installed.ok()) << name;
+    EXPECT_TRUE(installed.error().starts_with(error)) << name << ": " << installed.error();
+    EXPECT_EQ(fs::read_symlink(folder_ / "current"), "releases/tree.old") << name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "releases"), {}), 1) << name;
+    EXPECT_EQ(read_file(executable_), "old program") << name;
+    EXPECT_FALSE(fs::exists(folder_ / "escaped")) << name;
+  }
+}
+
+TEST_F(UpdateClientTest, OnlyAProgramInstalledFromItsPackageUpdatesItself) {
+  namespace fs = std::filesystem;
+  fs::create_directories(folder_ / "build");
+  std::ofstream(folder_ / "build" / "ambrin") << "built program";
+  options_.executable = folder_ / "build" / "ambrin";
   auto installed = install_update(options_, program_);
   ASSERT_FALSE(installed.ok());
-  EXPECT_TRUE(
-      installed.error().starts_with("cannot replace " + options_.executable.string() + ": "))
-      << installed.error();
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 2);
+  EXPECT_EQ(installed.error(), "the program in " + fs::canonical(folder_ / "build").string() +
+                                   " was not installed from its package and cannot update itself");
+  EXPECT_EQ(read_file(folder_ / "build" / "ambrin"), "built program");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "releases"), {}), 1);
 
-  options_.executable = folder_ / "missing" / "ambrin";
-  installed = install_update(options_, program_);
-  ASSERT_FALSE(installed.ok());
-  EXPECT_TRUE(
-      installed.error().starts_with("cannot create a file beside " + options_.executable.string()));
+  fs::remove(folder_ / "current");
+  options_.executable = executable_;
+  EXPECT_FALSE(install_update(options_, program_).ok()) << "no link `current`";
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "releases"), {}), 1);
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ class UpdaterFacilityTest : public testing::UpdaterFixture {
           if (label != "settings" || id != 5) return nullptr;
           return std::make_shared<RecordingChannel>(events_, ended_);
         },
-        [](std::function<void()> task) { task(); });
+        [](std::function<void()> task) { task(); },
+        [this](const std::filesystem::path& executable) { installed_ = executable; });
   }
 
   // Calls an operation as the settings window's page would; answers its one reply.
@@ -59,6 +60,7 @@ class UpdaterFacilityTest : public testing::UpdaterFixture {
   std::vector<json> events_;
   bool ended_ = false;
   bool ended_at_reply_ = false;
+  std::filesystem::path installed_;  // told by the facility after an install
 };
 
 TEST_F(UpdaterFacilityTest, ChecksDownloadsAndInstallsLikeTheAboutPage) {
@@ -83,7 +85,9 @@ TEST_F(UpdaterFacilityTest, ChecksDownloadsAndInstallsLikeTheAboutPage) {
       call("plugin:updater|install", {{"updateRid", update_rid}, {"bytesRid", *bytes_rid}});
   ASSERT_TRUE(installed.ok()) << installed.error();
   EXPECT_TRUE(installed->is_null());
-  EXPECT_EQ(read_file(executable_), program_);
+  EXPECT_EQ(installed_, folder_ / "current" / "ambrin");
+  EXPECT_EQ(read_file(installed_), "new program");
+  EXPECT_NE(current_tree(), std::filesystem::canonical(old_tree_));
 
   auto again =
       call("plugin:updater|install", {{"updateRid", update_rid}, {"bytesRid", *bytes_rid}});
@@ -107,6 +111,8 @@ TEST_F(UpdaterFacilityTest, ANewCheckForgetsEarlierOffersAndDownloads) {
   ASSERT_FALSE(stale.ok());
   EXPECT_EQ(stale.error(), "resource id " + bytes_rid->dump() + " is invalid");
   EXPECT_EQ(read_file(executable_), "old program");
+  EXPECT_EQ(current_tree(), std::filesystem::canonical(old_tree_));
+  EXPECT_TRUE(installed_.empty());
 }
 
 TEST_F(UpdaterFacilityTest, AnswersNullWhenUpToDate) {

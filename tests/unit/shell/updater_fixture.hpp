@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 
@@ -14,18 +13,26 @@
 #include "support/local_http_server.hpp"
 #include "support/minisign_signer.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/tar_archive.hpp"
 
 namespace ambrin::testing {
 
-// A release endpoint on 127.0.0.1 offering version 0.6.0 of a 1000-byte program, signed
-// with a key made for the test, and an installed program file in a temporary folder.
+// A release endpoint on 127.0.0.1 offering version 0.6.0 of the program (an archive of
+// its whole tree), signed with a key made for the test, and an installed program in a
+// temporary folder: releases/tree.old, named by the link `current`.
 class UpdaterFixture : public ::testing::Test {
  protected:
-  static constexpr std::size_t kSize = 1000;
+  // The program's tree as its package holds it, in the folder ambrin-0.6.0.
+  static std::vector<ArchiveEntry> new_tree() {
+    return {{"ambrin-0.6.0/ambrin", "new program", 0755, {}},
+            {"ambrin-0.6.0/resources/versions.json", R"({"gateway": "0.2.0"})", 0644, {}},
+            {"ambrin-0.6.0/resources/node/lib/npm-cli.js", "npm", 0755, {}},
+            {"ambrin-0.6.0/resources/node/bin/npm", "", 0777, "../lib/npm-cli.js"}};
+  }
 
   void SetUp() override {
-    std::mt19937 random(7);
-    for (std::size_t i = 0; i < kSize; ++i) program_ += static_cast<char>(random() & 0xff);
+    program_ = tar_gz(new_tree());
+    size_ = program_.size();
     signature_ = signer_.signature_base64(program_);
     local_.server.Get(
         "/latest.json", [this](const httplib::Request& request, httplib::Response& response) {
@@ -37,10 +44,10 @@ class UpdaterFixture : public ::testing::Test {
     // Sent with its length in pieces of 300 bytes.
     local_.server.Get(
         "/ambrin-0.6.0", [this](const httplib::Request&, httplib::Response& response) {
-          response.set_content_provider(kSize, "application/octet-stream",
+          response.set_content_provider(size_, "application/octet-stream",
                                         [this](size_t offset, size_t, httplib::DataSink& sink) {
                                           sink.write(program_.data() + offset,
-                                                     std::min<size_t>(300, kSize - offset));
+                                                     std::min<size_t>(300, size_ - offset));
                                           return true;
                                         });
         });
@@ -52,9 +59,13 @@ class UpdaterFixture : public ::testing::Test {
                   {{shell::updater::release_target(),
                     {{"url", local_.url("/ambrin-0.6.0")}, {"signature", signature_}}}}}};
 
-    executable_ = folder_.path() / "ambrin";
+    old_tree_ = folder_.path() / "releases" / "tree.old";
+    std::filesystem::create_directories(old_tree_ / "resources");
+    executable_ = old_tree_ / "ambrin";
     std::ofstream(executable_) << "old program";
     ::chmod(executable_.c_str(), 0750);
+    std::ofstream(old_tree_ / "resources" / "versions.json") << R"({"gateway": "0.1.0"})";
+    std::filesystem::create_symlink("releases/tree.old", folder_.path() / "current");
 
     options_.endpoints = {local_.url("/latest.json")};
     options_.pubkey = signer_.public_key_base64();
@@ -72,7 +83,13 @@ class UpdaterFixture : public ::testing::Test {
     return text.str();
   }
 
+  // The tree that `current` names.
+  std::filesystem::path current_tree() const {
+    return std::filesystem::canonical(folder_.path() / "current");
+  }
+
   MinisignSigner signer_;
+  std::size_t size_ = 0;
   std::string program_;
   std::string signature_;
   nlohmann::json manifest_;
@@ -81,6 +98,7 @@ class UpdaterFixture : public ::testing::Test {
   std::string accept_seen_;
   LocalHttpServer local_;
   ScratchDir folder_;
+  std::filesystem::path old_tree_;
   std::filesystem::path executable_;
   shell::updater::UpdaterOptions options_;
 };

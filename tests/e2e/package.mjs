@@ -1,0 +1,57 @@
+// Helpers of the tests that install the package: unpacking and installing it for a user,
+// the gateway on its fixed port, and the processes the program marks.
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readFileSync, readdirSync } from "node:fs";
+import { join } from "node:path";
+
+const serversUrl = "http://localhost:1598/servers";
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Unpacks the archive into `folder` and runs its install script with HOME `home` and no
+// XDG variables, as for a user who never set them.
+export function installPackage(archive, folder, home) {
+  mkdirSync(folder, { recursive: true });
+  execFileSync("tar", ["xzf", archive, "-C", folder]);
+  const tree = readdirSync(folder).find((name) => /^ambrin-\d/.test(name));
+  const env = { ...process.env, HOME: home };
+  for (const name of Object.keys(env)) if (name.startsWith("XDG_")) delete env[name];
+  return execFileSync("sh", [join(folder, tree, "install.sh")], { env, encoding: "utf8" });
+}
+
+export async function gatewayStatus() {
+  try {
+    const response = await fetch(serversUrl);
+    return response.ok ? await response.json() : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+export async function waitForGateway(ms) {
+  for (const started = Date.now(); Date.now() - started < ms; await sleep(100)) {
+    if ((await gatewayStatus()) !== undefined) return;
+  }
+  throw new Error(`${serversUrl} did not answer within ${ms} ms`);
+}
+
+export async function waitForNoGateway(ms) {
+  for (const started = Date.now(); Date.now() - started < ms; await sleep(100)) {
+    if ((await gatewayStatus()) === undefined) return;
+  }
+  throw new Error(`${serversUrl} is served by another program`);
+}
+
+// Processes of a session's gateway: the program's mark in their environment, and this HOME.
+export function markedProcesses(home) {
+  const found = [];
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    let env;
+    try {
+      env = readFileSync(`/proc/${pid}/environ`, "latin1").split("\0");
+    } catch {
+      continue;
+    }
+    if (env.includes("MANAGED_BY=Ambrin") && env.includes(`HOME=${home}`)) found.push(Number(pid));
+  }
+  return found;
+}
