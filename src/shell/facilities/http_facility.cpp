@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cctype>
 
-#include "context/permissions.hpp"
 #include "platform/http_client.hpp"
+#include "shell/facilities/permissions.hpp"
 #include "shell/facility_args.hpp"
 
 namespace ambrin::shell {
@@ -53,7 +53,7 @@ Result<http::Request> read_request(const Invocation& invocation) {
   auto url = config->find("url");
   if (url == config->end() || !url->is_string()) return invalid_config("missing url");
   request.url = url->get<std::string>();
-  if (!context::http_scope_allows(request.url)) {
+  if (!http_scope_allows(request.url)) {
     return err("url not allowed on the configured scope: " + request.url);
   }
   if (auto headers = config->find("headers"); headers != config->end() && !headers->is_null()) {
@@ -108,7 +108,7 @@ Result<http::Response> send_within_scope(http::Request& request) {
     if (redirects == kMaxRedirects) return err("too many redirects for url " + request.url);
     auto next = resolve_url(request.url, location->second);
     if (!next) return Error{next.error()};
-    if (!context::http_scope_allows(*next)) {
+    if (!http_scope_allows(*next)) {
       return err("url not allowed on the configured scope: " + *next);
     }
     if (response->status == 303 ||

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "context/permissions.hpp"
+#include "shell/facilities/permissions.hpp"
 #include "shell/facility_args.hpp"
 
 namespace ambrin::shell {
@@ -43,7 +43,7 @@ void add_opener_facilities(FacilityRegistry& registry, UriLauncher launch) {
     if (auto chosen = refuse_chosen_program(invocation); !chosen) {
       return reply(Error{chosen.error()});
     }
-    if (!context::opener_scope_allows(*url)) return reply(err("Not allowed to open url " + *url));
+    if (!opener_scope_allows(*url)) return reply(err("Not allowed to open url " + *url));
     auto opened = launch(*url);
     reply(opened ? Result<nlohmann::json>(nlohmann::json()) : Error{opened.error()});
   });

@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 
-#include "context/permissions.hpp"
 #include "platform/log.hpp"
 #include "platform/restart.hpp"
 #include "platform/uri_launcher.hpp"
@@ -17,6 +16,7 @@
 #include "shell/facilities/link_scripts.hpp"
 #include "shell/facilities/log_facility.hpp"
 #include "shell/facilities/opener_facility.hpp"
+#include "shell/facilities/permissions.hpp"
 #include "shell/facilities/process_facility.hpp"
 #include "shell/facilities/window_facility.hpp"
 #include "shell/store/store_facility.hpp"
@@ -75,7 +75,7 @@ void add_shell_facilities(App& app) {
   }
   auto& state = state_of(app);
   auto& registry = app.facilities();
-  app.set_permission_check(context::check_permission);
+  app.set_permission_check(check_permission);
   app.on_window_destroyed(
       [&state](const std::string& label) { state.events.forget_window(label); });
   app.set_event_router(

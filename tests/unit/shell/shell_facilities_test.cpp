@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "context/permissions.hpp"
+#include "shell/facilities/permissions.hpp"
 #include "support/fake_app.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -18,7 +18,7 @@ TEST(ShellFacilities, ProvideTheGrantedOperationsThePagesUseBehindThePermissionC
   add_shell_facilities(app);
 
   std::set<std::string> provided_facilities;
-  for (const auto& id : context::granted_operations()) {
+  for (const auto& id : granted_operations()) {
     auto facility = id.substr(7, id.find('|') - 7);
     if (app.facilities().find(id)) {
       provided_facilities.insert(facility);
