@@ -2,9 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include <map>
 #include <memory>
-#include <mutex>
 
 #include "platform/log.hpp"
 #include "platform/restart.hpp"
@@ -25,37 +23,6 @@
 namespace ambrin::shell {
 namespace {
 
-// What the facilities keep for the program's whole life.
-struct FacilityState {
-  explicit FacilityState(App& app)
-      : folder(app.paths().roaming_app_data()),
-        events(
-            [&app](const std::string& label, std::uint32_t id) { return app.channel(label, id); }),
-        stores(folder, resources, std::make_shared<ThreadTimer>(),
-               [this](const std::string& event, const nlohmann::json& payload) {
-                 events.emit(event, payload);
-               }) {}
-
-  std::filesystem::path folder;
-  ResourceTable resources;
-  EventHub events;
-  StoreRegistry stores;
-};
-
-// One per application, created on first need. The process ends without running static
-// destructors, so tasks may use the stores to the end. A state left by an application
-// handle of the same address but other folders (tests make many) is replaced.
-FacilityState& state_of(App& app) {
-  static std::mutex mutex;
-  static std::map<const App*, std::unique_ptr<FacilityState>> states;
-  std::lock_guard lock(mutex);
-  auto& state = states[&app];
-  if (!state || state->folder != app.paths().roaming_app_data()) {
-    state = std::make_unique<FacilityState>(app);
-  }
-  return *state;
-}
-
 std::string web_engine_version() {
   return std::to_string(webkit_get_major_version()) + "." +
          std::to_string(webkit_get_minor_version()) + "." +
@@ -64,16 +31,20 @@ std::string web_engine_version() {
 
 }  // namespace
 
-StoreRegistry& stores(App& app) {
-  return state_of(app).stores;
-}
+ShellFacilities::ShellFacilities(App& app)
+    : events([&app](const std::string& label, std::uint32_t id) { return app.channel(label, id); }),
+      stores(app.paths().roaming_app_data(), resources, std::make_shared<ThreadTimer>(),
+             [this](const std::string& event, const nlohmann::json& payload) {
+               events.emit(event, payload);
+             }) {}
 
-void add_shell_facilities(App& app) {
+std::unique_ptr<ShellFacilities> add_shell_facilities(App& app) {
   auto logger = log::get("ambrin_client_lib::shell");
   if (auto opened = open_program_log(app.paths(), app.context().product_name); !opened) {
     logger->warn("No log file: {}", opened.error());
   }
-  auto& state = state_of(app);
+  auto owned = std::make_unique<ShellFacilities>(app);
+  auto& state = *owned;
   auto& registry = app.facilities();
   app.set_permission_check(check_permission);
   app.on_window_destroyed(
@@ -110,6 +81,7 @@ void add_shell_facilities(App& app) {
   app.add_page_script(std::string(embedded::opener_links_script()));
   add_store_facility(registry, state.stores, state.resources);
   add_log_facility(registry);
+  return owned;
 }
 
 }  // namespace ambrin::shell

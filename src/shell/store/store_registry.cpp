@@ -42,6 +42,13 @@ std::shared_ptr<Store> StoreRegistry::find(std::string_view name) const {
   return it == stores_.end() ? nullptr : it->second;
 }
 
+std::optional<std::vector<std::pair<std::string, nlohmann::json>>> StoreRegistry::entries_of(
+    std::string_view name) const {
+  auto store = find(name);
+  if (!store) return std::nullopt;
+  return store->entries();
+}
+
 void StoreRegistry::flush() {
   std::map<std::string, std::shared_ptr<Store>, std::less<>> stores;
   {
