@@ -1,14 +1,11 @@
 #include "shell/facilities/shell_facilities.hpp"
 
-#include <webkit2/webkit2.h>
-
 #include <memory>
 
 #include "platform/log.hpp"
 #include "platform/restart.hpp"
 #include "platform/uri_launcher.hpp"
 #include "shell/facilities/app_facility.hpp"
-#include "shell/facilities/desktop_theme.hpp"
 #include "shell/facilities/event_facility.hpp"
 #include "shell/facilities/http_facility.hpp"
 #include "shell/facilities/link_scripts.hpp"
@@ -21,16 +18,6 @@
 #include "shell/updater.hpp"
 
 namespace ambrin::shell {
-namespace {
-
-std::string web_engine_version() {
-  return std::to_string(webkit_get_major_version()) + "." +
-         std::to_string(webkit_get_minor_version()) + "." +
-         std::to_string(webkit_get_micro_version());
-}
-
-}  // namespace
-
 ShellFacilities::ShellFacilities(App& app)
     : events([&app](const std::string& label, std::uint32_t id) { return app.channel(label, id); }),
       stores(app.paths().roaming_app_data(), resources, std::make_shared<ThreadTimer>(),
@@ -58,11 +45,12 @@ std::unique_ptr<ShellFacilities> add_shell_facilities(App& app) {
        }});
 
   add_event_facility(registry, state.events);
-  add_window_facility(registry, {[&app](const std::string& label) { return app.window(label); },
-                                 [&app] { return app.windows(); }, desktop_theme});
+  add_window_facility(registry,
+                      {[&app](const std::string& label) { return app.window(label); },
+                       [&app] { return app.windows(); }, [&app] { return app.desktop_theme(); }});
   const auto& context = app.context();
   add_app_facility(registry, {context.product_name, context.version.text(), context.identifier,
-                              web_engine_version()});
+                              app.web_engine_version()});
 
   add_http_facility(registry, state.resources,
                     [&app](std::function<void()> work) { app.spawn(std::move(work)); });

@@ -5,6 +5,7 @@
 
 #include "platform/log.hpp"
 #include "shell/embedded_scripts.hpp"
+#include "shell/gtk/desktop_theme.hpp"
 #include "shell/gtk/gtk_window.hpp"
 #include "shell/origin.hpp"
 #include "shell/page_channel.hpp"
@@ -105,6 +106,10 @@ Result<void> GtkApp::create_declared_windows() {
   return {};
 }
 
+bool GtkApp::open_display() {
+  return gtk_init_check(nullptr, nullptr);
+}
+
 void GtkApp::run_loop() {
   if (windows_.empty()) return;
   gtk_main();
@@ -195,6 +200,16 @@ void GtkApp::forget_window(const std::string& label) {
   windows_.erase(label);
   for (auto& handler : destroyed_handlers_) handler(label);
   if (windows_.empty()) gtk_main_quit();
+}
+
+std::string GtkApp::desktop_theme() const {
+  return gtk::desktop_theme();
+}
+
+std::string GtkApp::web_engine_version() const {
+  return std::to_string(webkit_get_major_version()) + "." +
+         std::to_string(webkit_get_minor_version()) + "." +
+         std::to_string(webkit_get_micro_version());
 }
 
 }  // namespace ambrin::shell::gtk

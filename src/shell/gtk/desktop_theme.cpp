@@ -1,11 +1,11 @@
-#include "shell/facilities/desktop_theme.hpp"
+#include "shell/gtk/desktop_theme.hpp"
 
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cctype>
 
-namespace ambrin::shell {
+namespace ambrin::shell::gtk {
 
 std::string desktop_theme() {
   GtkSettings* settings = gtk_settings_get_default();
@@ -22,4 +22,4 @@ std::string desktop_theme() {
   return dark ? "dark" : "light";
 }
 
-}  // namespace ambrin::shell
+}  // namespace ambrin::shell::gtk
