@@ -60,11 +60,11 @@ Result<void> connect_app_config(const fs::path& path, const McpConnectTransport&
   std::error_code ec;
   auto document =
       fs::exists(path, ec) ? read_document(path) : Result<JsonValue>(JsonValue{JsonObject{}});
-  if (!document) return err(document.error());
+  if (!document) return document.error_value();
   JsonValue& root = *document;
 
   auto servers = servers_object(root, path);
-  if (!servers) return err(servers.error());
+  if (!servers) return servers.error_value();
   JsonValue entry = from_library_json(to_json(transport));
   if (*servers != nullptr) {
     (**servers)[kEntryKey] = std::move(entry);
@@ -84,9 +84,9 @@ Result<void> connect_app_config(const fs::path& path, const McpConnectTransport&
 
 Result<void> disconnect_app_config(const fs::path& path) {
   auto document = read_document(path);
-  if (!document) return err(document.error());
+  if (!document) return document.error_value();
   auto servers = servers_object(*document, path);
-  if (!servers) return err(servers.error());
+  if (!servers) return servers.error_value();
   if (*servers == nullptr) return {};
   (*servers)->erase(kEntryKey);
   return write_document(path, *document);

@@ -59,7 +59,7 @@ Program program() {
   };
   p.setup.open_stores = [running](shell::App&) -> Result<void> {
     for (auto name : {"mcp.json", "servers.json"}) {
-      if (auto store = running->shell->stores.open(name); !store) return Error{store.error()};
+      if (auto store = running->shell->stores.open(name); !store) return store.error_value();
     }
     return {};
   };

@@ -18,7 +18,7 @@ Result<platform::EnvMap> child_environment(const platform::Conventions& conventi
   log->info("Vars: {}", env.size());
 
   auto additional = conventions.join_path_list(parts.runtime_dirs);
-  if (!additional) return err(additional.error());
+  if (!additional) return additional.error_value();
   std::vector<std::string> path_entries = parts.runtime_dirs;
   if (auto old = env.find("PATH"); old != env.end()) {
     for (auto& entry : conventions.split_path_list(old->second)) {
@@ -26,7 +26,7 @@ Result<platform::EnvMap> child_environment(const platform::Conventions& conventi
     }
   }
   auto path = conventions.join_path_list(path_entries);
-  if (!path) return err(path.error());
+  if (!path) return path.error_value();
   platform::set_env(env, "GATEWAY_ADDITIONAL_PATH", *additional);
   platform::set_env(env, "PATH", *path);
   log->info("New path: {}", debug_optional(debug_quoted(*path)));
@@ -43,7 +43,7 @@ Result<platform::EnvMap> child_environment(const platform::Conventions& conventi
 
 Result<platform::EnvMap> gateway_env(const McpContext& context) {
   auto dirs = sidecar::sidecar_runtime_dirs(context.paths);
-  if (!dirs) return err(dirs.error());
+  if (!dirs) return dirs.error_value();
   std::vector<std::string> dir_texts;
   for (const auto& dir : *dirs) dir_texts.push_back(utf8_lossy(dir.string()));
   return child_environment(

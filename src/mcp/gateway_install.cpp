@@ -72,7 +72,7 @@ Result<bool> take_lock(const fs::path& lock, Clock::time_point now) {
   }
   // A stale lock, or one whose details cannot be read, is taken over.
   auto written = write_text(lock, "");
-  if (!written) return err(written.error());
+  if (!written) return written.error_value();
   return true;
 }
 

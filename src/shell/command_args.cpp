@@ -24,7 +24,7 @@ Result<bool> read_bool_arg(std::string_view command, std::string_view key,
 Result<std::uint32_t> read_channel_arg(std::string_view command, std::string_view key,
                                        const nlohmann::json& args) {
   auto text = read_text_arg(command, key, args);
-  if (!text) return Error{text.error()};
+  if (!text) return text.error_value();
   auto id = parse_channel_ref(*text);
   if (!id) {
     return err("invalid channel value `" + *text + "`, expected a string in the `" +

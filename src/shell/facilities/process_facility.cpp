@@ -11,7 +11,7 @@ void add_process_facility(FacilityRegistry& registry, ProgramStart start,
     log::get("ambrin_client_lib::shell::process")->info("restarting the program");
     if (before) before();
     auto restarted = restart_process(start);
-    reply(Error{restarted.error()});
+    reply(restarted.error_value());
   });
 }
 

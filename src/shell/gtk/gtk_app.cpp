@@ -101,7 +101,7 @@ WebKitWebView* GtkApp::main_view() const {
 Result<void> GtkApp::create_declared_windows() {
   for (const auto& config : context_.windows) {
     if (!config.create) continue;
-    if (auto created = create_window(config); !created) return Error{created.error()};
+    if (auto created = create_window(config); !created) return created.error_value();
   }
   return {};
 }

@@ -14,7 +14,7 @@ StoreRegistry::StoreRegistry(std::filesystem::path folder, ResourceTable& resour
 
 Result<std::shared_ptr<Store>> StoreRegistry::open(std::string_view name, StoreOptions options) {
   auto relative = store_relative_path(name);
-  if (!relative) return err(relative.error());
+  if (!relative) return relative.error_value();
   std::lock_guard lock(mutex_);
   if (auto it = stores_.find(relative->string()); it != stores_.end()) return it->second;
 

@@ -26,7 +26,7 @@ std::set<std::string> NodeSidecar::languages() const {
 
 Result<std::filesystem::path> NodeSidecar::runtime_dir(const AppPaths& paths) const {
   auto versions = read_versions(paths);
-  if (!versions) return err(versions.error());
+  if (!versions) return versions.error_value();
   auto dir = paths.resources() / "node" / node_runtime_folder_name(conventions(), versions->node);
   if (!conventions().node_programs.empty()) dir /= conventions().node_programs;
   log::get("ambrin_client_lib::sidecar::nodejs::windows")
@@ -42,9 +42,9 @@ Result<std::filesystem::path> NodeSidecar::executable(const AppPaths& paths) con
 
 Result<CommandMap> NodeSidecar::commands(const AppPaths& paths) const {
   auto node = executable(paths);
-  if (!node) return err(node.error());
+  if (!node) return node.error_value();
   auto dir = runtime_dir(paths);
-  if (!dir) return err(dir.error());
+  if (!dir) return dir.error_value();
   return CommandMap{{"node", *node}, {"npm", *dir / "npm"}, {"npx", *dir / "npx"}};
 }
 
@@ -55,7 +55,7 @@ Result<void> NodeSidecar::prepare() const {
 Result<SidecarCommand> NodeSidecar::install_command(const AppPaths& paths,
                                                     const std::string& package) const {
   auto dir = runtime_dir(paths);
-  if (!dir) return err(dir.error());
+  if (!dir) return dir.error_value();
   return node_install_command(conventions(), as_text(*dir), package);
 }
 
@@ -63,9 +63,9 @@ Result<SidecarCommand> NodeSidecar::launch_command(const AppPaths& paths,
                                                    const std::filesystem::path& package_dir,
                                                    const std::string& package) const {
   auto script = node_entry_script(package_dir, package);
-  if (!script) return err(script.error());
+  if (!script) return script.error_value();
   auto node = executable(paths);
-  if (!node) return err(node.error());
+  if (!node) return node.error_value();
   return SidecarCommand{as_text(*node), {as_text(*script)}};
 }
 
