@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "integration/file_io.hpp"
 #include "integration/json_document.hpp"
+#include "platform/file_read.hpp"
 #include "platform/file_write.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
@@ -22,7 +22,7 @@ std::string describe(const fs::path& path) {
 }
 
 Result<JsonValue> read_document(const fs::path& path) {
-  auto text = read_file(path);
+  auto text = read_whole_file(path);
   if (!text) return err("Failed to read config file " + describe(path) + ": " + text.error());
   if (!utf8::is_valid(*text)) {
     return err("Failed to read config file " + describe(path) +

@@ -1,8 +1,6 @@
 #include "sidecar/nodejs/entry_script.hpp"
 
-#include <fstream>
-#include <sstream>
-
+#include "platform/file_read.hpp"
 #include "util/text.hpp"
 
 namespace ambrin::sidecar {
@@ -38,13 +36,11 @@ Result<std::filesystem::path> node_entry_script(const std::filesystem::path& pac
                                                 const std::string& package) {
   const auto install_dir = join_slash_path(package_dir / "node_modules", package);
   const auto manifest = install_dir / "package.json";
-  std::ifstream file(manifest, std::ios::binary);
-  if (!file) return err("Failed to read " + debug_quoted(utf8_lossy(manifest.string())));
-  std::ostringstream text;
-  text << file.rdbuf();
+  const auto text = read_whole_file(manifest);
+  if (!text) return err("Failed to read " + debug_quoted(utf8_lossy(manifest.string())));
   nlohmann::json document;
   try {
-    document = nlohmann::json::parse(text.str());
+    document = nlohmann::json::parse(*text);
   } catch (const nlohmann::json::exception& e) {
     return err("Failed to parse " + debug_quoted(utf8_lossy(manifest.string())) + ": " + e.what());
   }
