@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/records.hpp"
+#include "mcp/external.hpp"
 #include "mcp/gateway_paths.hpp"
 #include "mcp/proxy_config.hpp"
-#include "mcp/store_entries.hpp"
 #include "platform/app_paths.hpp"
 #include "sidecar/sidecar.hpp"
 #include "util/result.hpp"
