@@ -1,7 +1,7 @@
 #include "shell/command_args.hpp"
 
 #include "core/json_read.hpp"
-#include "shell/channel_ref.hpp"
+#include "shell/page_channel.hpp"
 
 namespace ambrin::shell {
 

@@ -4,7 +4,6 @@
 #include <libsoup/soup.h>
 
 #include "platform/log.hpp"
-#include "shell/embedded_scripts.hpp"
 #include "shell/gtk/desktop_theme.hpp"
 #include "shell/gtk/gtk_window.hpp"
 #include "shell/origin.hpp"
