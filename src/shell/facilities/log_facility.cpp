@@ -1,4 +1,4 @@
-#include "shell/facilities/log_facility.hpp"
+#include "shell/facilities/facilities.hpp"
 
 #include "platform/log.hpp"
 #include "shell/facility_args.hpp"

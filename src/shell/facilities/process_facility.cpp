@@ -1,4 +1,4 @@
-#include "shell/facilities/process_facility.hpp"
+#include "shell/facilities/facilities.hpp"
 
 #include "platform/log.hpp"
 
