@@ -3,8 +3,10 @@
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/log.hpp"
-#include "shell/gtk/desktop_theme.hpp"
 #include "shell/gtk/gtk_window.hpp"
 #include "shell/origin.hpp"
 #include "shell/page_channel.hpp"
@@ -201,8 +203,20 @@ void GtkApp::forget_window(const std::string& label) {
   if (windows_.empty()) gtk_main_quit();
 }
 
+// "dark" when the desktop asks applications for a dark look.
 std::string GtkApp::desktop_theme() const {
-  return gtk::desktop_theme();
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return "light";
+  gboolean prefer_dark = FALSE;
+  gchar* name = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name,
+               nullptr);
+  std::string theme = name ? name : "";
+  g_free(name);
+  std::transform(theme.begin(), theme.end(), theme.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  bool dark = prefer_dark || theme.ends_with("-dark") || theme.ends_with(":dark");
+  return dark ? "dark" : "light";
 }
 
 std::string GtkApp::web_engine_version() const {
