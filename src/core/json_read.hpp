@@ -140,7 +140,7 @@ Result<R> read_record(In& in) {
   static constexpr std::size_t count = std::tuple_size_v<std::remove_const_t<decltype(fields)>>;
 
   auto shape = in.open(R::json_name);
-  if (!shape) return Error{shape.error()};
+  if (!shape) return shape.error_value();
   R out{};
   std::optional<Error> fault;
 
@@ -148,7 +148,7 @@ Result<R> read_record(In& in) {
     std::array<bool, count> seen{};
     while (!fault) {
       auto key = in.next_key();
-      if (!key) return Error{key.error()};
+      if (!key) return key.error_value();
       if (!*key) break;
       bool declared = false;
       for_each_field(fields, [&](const auto& f, std::size_t i) {
@@ -163,11 +163,11 @@ Result<R> read_record(In& in) {
         if (v)
           out.*(f.member) = std::move(*v);
         else
-          fault = Error{v.error()};
+          fault = v.error_value();
       });
       if (!declared) {
         auto skipped = in.skip_value();
-        if (!skipped) return Error{skipped.error()};
+        if (!skipped) return skipped.error_value();
       }
     }
     // Only the first missing field in declaration order is reported.
@@ -180,20 +180,20 @@ Result<R> read_record(In& in) {
       if (fault) return;
       auto present = in.next_element();
       if (!present) {
-        fault = Error{present.error()};
+        fault = present.error_value();
       } else if (!*present) {
         if (f.presence != Presence::kDefaulted)
           fault = in.fail(invalid_length(i, record_length_expectation(R::json_name, count)));
       } else if (auto v = in.template element<FieldType<decltype(f)>>(); v) {
         out.*(f.member) = std::move(*v);
       } else {
-        fault = Error{v.error()};
+        fault = v.error_value();
       }
     });
   }
   if (fault) return std::move(*fault);
   auto closed = in.close();
-  if (!closed) return Error{closed.error()};
+  if (!closed) return closed.error_value();
   return out;
 }
 
@@ -281,7 +281,7 @@ struct Reader<std::optional<T>> {
   static Result<std::optional<T>> read(const Json& v) {
     if (v.is_null()) return std::optional<T>{};
     auto inner = json_read::read<T>(v);
-    if (!inner) return Error{inner.error()};
+    if (!inner) return inner.error_value();
     return std::optional<T>{std::move(*inner)};
   }
 };
@@ -293,7 +293,7 @@ Result<C> read_sequence(const Json& v) {
   C out;
   for (const auto& element : v) {
     auto item = read<typename C::value_type>(element);
-    if (!item) return Error{item.error()};
+    if (!item) return item.error_value();
     out.insert(out.end(), std::move(*item));
   }
   return out;
@@ -316,7 +316,7 @@ struct Reader<std::map<std::string, V>> {
     std::map<std::string, V> out;
     for (auto it = v.begin(); it != v.end(); ++it) {
       auto item = json_read::read<V>(it.value());
-      if (!item) return Error{item.error()};
+      if (!item) return item.error_value();
       out.insert_or_assign(it.key(), std::move(*item));
     }
     return out;

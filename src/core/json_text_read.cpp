@@ -154,7 +154,7 @@ Result<void> TextCursor::parse_escape(std::string* out) {
       break;
     case 'u': {
       auto high = parse_hex4();
-      if (!high) return Error{high.error()};
+      if (!high) return high.error_value();
       std::uint32_t code = *high;
       if (code >= 0xDC00 && code <= 0xDFFF) return error(kLoneSurrogate);
       if (code >= 0xD800 && code <= 0xDBFF) {
@@ -163,7 +163,7 @@ Result<void> TextCursor::parse_escape(std::string* out) {
           if (text_[index_++] != expected) return error(kEndOfHexEscape);
         }
         auto low = parse_hex4();
-        if (!low) return Error{low.error()};
+        if (!low) return low.error_value();
         if (*low < 0xDC00 || *low > 0xDFFF) return error(kLoneSurrogate);
         code = (((code - 0xD800) << 10) | (*low - 0xDC00)) + 0x10000;
       }
@@ -192,7 +192,7 @@ Result<std::string> TextCursor::parse_string() {
     if (c == '"') return out;
     if (c != '\\') return error(kControlCharacter);
     auto escape = parse_escape(&out);
-    if (!escape) return Error{escape.error()};
+    if (!escape) return escape.error_value();
   }
 }
 
@@ -226,7 +226,7 @@ Result<void> TextCursor::scan_number() {
 // held: an integer when it fits 64 bits, else floating point.
 Result<TextCursor::Number> TextCursor::parse_number(bool negative) {
   const std::size_t start = index_;
-  if (auto scanned = scan_number(); !scanned) return Error{scanned.error()};
+  if (auto scanned = scan_number(); !scanned) return scanned.error_value();
   const std::string_view lexeme = text_.substr(start, index_ - start);
   const char* begin = lexeme.data();
   const char* end = begin + lexeme.size();
@@ -272,7 +272,7 @@ Result<void> TextCursor::skip_value() {
       case '"': {
         eat();
         auto r = parse_string();
-        if (!r) return Error{r.error()};
+        if (!r) return r.error_value();
         break;
       }
       case '[':
@@ -286,7 +286,7 @@ Result<void> TextCursor::skip_value() {
         if (*peek != '-' && !is_digit(*peek)) return peek_error(kExpectedValue);
         if (*peek == '-') eat();
         auto r = scan_number();
-        if (!r) return Error{r.error()};
+        if (!r) return r.error_value();
       }
     }
     bool accept_comma;
@@ -330,7 +330,7 @@ Result<void> TextCursor::skip_value() {
       if (*quote != '"') return peek_error(kKeyMustBeString);
       eat();
       auto key = parse_string();
-      if (!key) return Error{key.error()};
+      if (!key) return key.error_value();
       if (auto colon = parse_colon(); !colon) return colon;
     }
     enclosing = current;
@@ -346,14 +346,14 @@ Error TextCursor::invalid_type_here(std::string_view expected) {
     case 'f': {
       eat();
       const std::string_view rest = c == 'n' ? "ull" : c == 't' ? "rue" : "alse";
-      if (auto r = parse_ident(rest); !r) return Error{r.error()};
+      if (auto r = parse_ident(rest); !r) return r.error_value();
       found = c == 'n' ? "null" : c == 't' ? "boolean `true`" : "boolean `false`";
       break;
     }
     case '"': {
       eat();
       auto s = parse_string();
-      if (!s) return Error{s.error()};
+      if (!s) return s.error_value();
       found = describe_string(*s);
       break;
     }
@@ -367,7 +367,7 @@ Error TextCursor::invalid_type_here(std::string_view expected) {
       if (c != '-' && !is_digit(c)) return peek_error(kExpectedValue);
       if (c == '-') eat();
       auto n = parse_number(c == '-');
-      if (!n) return Error{n.error()};
+      if (!n) return n.error_value();
       found = std::move(n->description);
     }
   }
@@ -418,12 +418,12 @@ Result<std::optional<char>> TextInput::next_item(char end, std::string_view eof,
 
 Result<std::optional<std::string>> TextInput::next_key() {
   auto c = next_item('}', kEofObject, kExpectedObjectCommaOrEnd);
-  if (!c) return Error{c.error()};
+  if (!c) return c.error_value();
   if (!*c) return std::optional<std::string>{};
   if (**c != '"') return cursor_.peek_error(kKeyMustBeString);
   cursor_.eat();
   auto key = cursor_.parse_string();
-  if (!key) return Error{key.error()};
+  if (!key) return key.error_value();
   return std::optional<std::string>{std::move(*key)};
 }
 
@@ -435,7 +435,7 @@ Result<void> TextInput::skip_value() {
 
 Result<bool> TextInput::next_element() {
   auto c = next_item(']', kEofList, kExpectedListCommaOrEnd);
-  if (!c) return Error{c.error()};
+  if (!c) return c.error_value();
   return c->has_value();
 }
 
@@ -476,7 +476,7 @@ Result<bool> TextReader<bool>::read(TextCursor& c) {
   if (*first == 't' || *first == 'f') {
     c.eat();
     auto r = c.parse_ident(*first == 't' ? "rue" : "alse");
-    if (!r) return Error{r.error()};
+    if (!r) return r.error_value();
     return *first == 't';
   }
   return c.invalid_type_here("a boolean");

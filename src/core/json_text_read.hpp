@@ -75,7 +75,7 @@ class TextInput {
   template <class T>
   Result<T> value() {
     auto colon = cursor_.parse_colon();
-    if (!colon) return Error{colon.error()};
+    if (!colon) return colon.error_value();
     return TextReader<T>::read(cursor_);
   }
   Result<void> skip_value();
@@ -113,11 +113,11 @@ struct TextReader<std::optional<T>> {
     if (c.peek_value_start() == 'n') {
       c.eat();
       auto null = c.parse_ident("ull");
-      if (!null) return Error{null.error()};
+      if (!null) return null.error_value();
       return std::optional<T>{};
     }
     auto inner = TextReader<T>::read(c);
-    if (!inner) return Error{inner.error()};
+    if (!inner) return inner.error_value();
     return std::optional<T>{std::move(*inner)};
   }
 };
@@ -137,7 +137,7 @@ Result<T> read_text(std::string_view text) {
   auto value = TextReader<T>::read(cursor);
   if (!value) return value;
   auto end = cursor.end();
-  if (!end) return Error{end.error()};
+  if (!end) return end.error_value();
   return value;
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "integration/file_io.hpp"
 #include "integration/json_document.hpp"
+#include "platform/file_read.hpp"
 #include "platform/file_write.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
@@ -22,7 +22,7 @@ std::string describe(const fs::path& path) {
 }
 
 Result<JsonValue> read_document(const fs::path& path) {
-  auto text = read_file(path);
+  auto text = read_whole_file(path);
   if (!text) return err("Failed to read config file " + describe(path) + ": " + text.error());
   if (!utf8::is_valid(*text)) {
     return err("Failed to read config file " + describe(path) +
@@ -60,11 +60,11 @@ Result<void> connect_app_config(const fs::path& path, const McpConnectTransport&
   std::error_code ec;
   auto document =
       fs::exists(path, ec) ? read_document(path) : Result<JsonValue>(JsonValue{JsonObject{}});
-  if (!document) return err(document.error());
+  if (!document) return document.error_value();
   JsonValue& root = *document;
 
   auto servers = servers_object(root, path);
-  if (!servers) return err(servers.error());
+  if (!servers) return servers.error_value();
   JsonValue entry = from_library_json(to_json(transport));
   if (*servers != nullptr) {
     (**servers)[kEntryKey] = std::move(entry);
@@ -84,9 +84,9 @@ Result<void> connect_app_config(const fs::path& path, const McpConnectTransport&
 
 Result<void> disconnect_app_config(const fs::path& path) {
   auto document = read_document(path);
-  if (!document) return err(document.error());
+  if (!document) return document.error_value();
   auto servers = servers_object(*document, path);
-  if (!servers) return err(servers.error());
+  if (!servers) return servers.error_value();
   if (*servers == nullptr) return {};
   (*servers)->erase(kEntryKey);
   return write_document(path, *document);

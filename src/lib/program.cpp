@@ -1,3 +1,6 @@
+#include <memory>
+#include <optional>
+
 #include "integration/api.hpp"
 #include "lib/run.hpp"
 #include "manifest/api.hpp"
@@ -16,14 +19,20 @@
 namespace ambrin::lib {
 namespace {
 
-// One per program: its gateway starts take turns with the close of the main window.
-const mcp::McpContext& mcp_context(shell::App& app) {
-  static const mcp::McpContext context = mcp::host_mcp_context(app.paths());
-  return context;
-}
+// What the program keeps while it runs, made by the first hook once the application exists.
+struct Running {
+  // The facilities' resources, event listeners and stores.
+  std::unique_ptr<shell::ShellFacilities> shell;
+  // One per program: its gateway starts take turns with the close of the main window.
+  std::optional<mcp::McpContext> mcp;
+};
 
-mcp::WriteGatewayConfig config_writer(shell::App& app) {
-  return [&app] { return mcp::write_gateway_config(app); };
+// Writes the gateway document from the stores `servers.json` and `mcp.json`, as open now.
+mcp::WriteGatewayConfig config_writer(shell::App& app, const shell::StoreRegistry& stores) {
+  return [&app, &stores] {
+    return mcp::write_gateway_config(app.paths(), stores.entries_of("servers.json"),
+                                     stores.entries_of("mcp.json"));
+  };
 }
 
 integration::GatewayLaunch gateway_launch(shell::App& app, mcp::McpContext context) {
@@ -43,10 +52,14 @@ integration::GatewayLaunch gateway_launch(shell::App& app, mcp::McpContext conte
 // Each subsystem plugs its part in here.
 Program program() {
   Program p;
-  p.add_facilities = [](shell::App& app) { shell::add_shell_facilities(app); };
-  p.setup.open_stores = [](shell::App& app) -> Result<void> {
+  auto running = std::make_shared<Running>();
+  p.add_facilities = [running](shell::App& app) {
+    running->shell = shell::add_shell_facilities(app);
+    running->mcp = mcp::host_mcp_context(app.paths());
+  };
+  p.setup.open_stores = [running](shell::App&) -> Result<void> {
     for (auto name : {"mcp.json", "servers.json"}) {
-      if (auto store = shell::stores(app).open(name); !store) return Error{store.error()};
+      if (auto store = running->shell->stores.open(name); !store) return store.error_value();
     }
     return {};
   };
@@ -55,8 +68,8 @@ Program program() {
         app.paths(), manifest::built_in_catalogue_settings(),
         [&app](std::function<void()> task) { app.spawn(std::move(task)); }, system_timing());
   };
-  p.setup.start_gateway = [](shell::App& app) {
-    mcp::start_gateway(mcp_context(app), config_writer(app));
+  p.setup.start_gateway = [running](shell::App& app) {
+    mcp::start_gateway(*running->mcp, config_writer(app, running->shell->stores));
   };
   p.setup.start_monitor = [](shell::App& app) {
     monitor::start_monitor([&app](const std::string& event,
@@ -64,19 +77,22 @@ Program program() {
                            [&app](std::function<void()> task) { app.spawn(std::move(task)); },
                            system_timing());
   };
-  p.setup.destroy_gateway = [](shell::App& app) { mcp::close_gateway(mcp_context(app)); };
+  p.setup.destroy_gateway = [running](shell::App&) { mcp::close_gateway(*running->mcp); };
   // Changes of the last moments before the end, not yet saved by the stores themselves.
-  p.at_exit = [](shell::App& app) { shell::stores(app).flush(); };
-  p.command_bodies = [](shell::App& app) {
+  p.at_exit = [running](shell::App&) { running->shell->stores.flush(); };
+  p.command_bodies = [running](shell::App& app) {
     // The program's environment is read once; every command reads its files afresh.
-    const auto& context = mcp_context(app);
+    const auto& context = *running->mcp;
+    const auto& stores = running->shell->stores;
     CommandBodies bodies;
     bodies.read_servers = [&app] { return manifest::read_servers(app.paths()); };
     bodies.install = [context](const McpServerMeta& metadata, shell::ChannelPtr channel) {
       return mcp::install(context, metadata, channel);
     };
     bodies.uninstall = [context](std::string id) { return mcp::uninstall(context, id); };
-    bodies.reload = [context, &app] { return mcp::reload(context, config_writer(app)); };
+    bodies.reload = [context, writer = config_writer(app, stores)] {
+      return mcp::reload(context, writer);
+    };
     bodies.stop = [context] { mcp::stop(context); };
     bodies.connects = [&app]() -> Result<shell::CommandAnswer> {
       return integration::connects(app.paths());

@@ -1,6 +1,5 @@
 #include "lib/run.hpp"
 
-#include <gtk/gtk.h>
 #include <pthread.h>
 #include <spdlog/spdlog.h>
 
@@ -66,7 +65,7 @@ RunOptions parse_run_options(const std::vector<std::string>& args) {
 void run(const Program& program, const RunOptions& options) {
   auto context = build_context_on_thread();
 
-  if (!gtk_init_check(nullptr, nullptr)) {
+  if (!shell::gtk::GtkApp::open_display()) {
     fail_startup("error while running application: cannot open the display");
   }
   auto exe_dir = executable_dir();

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mcp/proxy_config.hpp"
-#include "mcp/store_entries.hpp"
 
 namespace ambrin::mcp {
+
+// A store's contents as the store facility hands them out: key and JSON value.
+using StoreEntries = std::vector<std::pair<std::string, nlohmann::json>>;
 
 // Entries for the enabled servers of the store `mcp.json` (nothing when the
 // store is not open). Stdio commands named in `commands` ("node", "npx", ...)

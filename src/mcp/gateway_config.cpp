@@ -5,7 +5,6 @@
 #include "platform/conventions.hpp"
 #include "platform/file_write.hpp"
 #include "platform/log.hpp"
-#include "shell/facilities/shell_facilities.hpp"
 #include "util/text.hpp"
 
 namespace ambrin::mcp {
@@ -13,13 +12,6 @@ namespace {
 
 std::shared_ptr<spdlog::logger> logger() {
   return log::get("ambrin_client_lib::mcp::gateway");
-}
-
-// A copy of the store's entries, or nothing when the store is not open.
-std::optional<StoreEntries> store_entries(shell::App& app, std::string_view name) {
-  auto store = shell::stores(app).find(name);
-  if (!store) return std::nullopt;
-  return store->entries();
 }
 
 // Cuts at every line feed, keeping empty pieces ("a\n" gives "a" and "").
@@ -152,11 +144,6 @@ Result<std::filesystem::path> write_gateway_config(const AppPaths& paths,
   auto runtimes = host_gateway_runtimes(paths);
   if (!runtimes) return err(runtimes.error());
   return write_gateway_config(paths, servers_store, mcp_store, *runtimes);
-}
-
-Result<std::filesystem::path> write_gateway_config(shell::App& app) {
-  return write_gateway_config(app.paths(), store_entries(app, "servers.json"),
-                              store_entries(app, "mcp.json"));
 }
 
 }  // namespace ambrin::mcp

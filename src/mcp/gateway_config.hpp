@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "core/records.hpp"
+#include "mcp/external.hpp"
 #include "mcp/gateway_paths.hpp"
 #include "mcp/proxy_config.hpp"
-#include "mcp/store_entries.hpp"
 #include "platform/app_paths.hpp"
-#include "shell/app.hpp"
 #include "sidecar/sidecar.hpp"
 #include "util/result.hpp"
 
@@ -63,8 +62,5 @@ Result<std::filesystem::path> write_gateway_config(const AppPaths& paths,
 Result<std::filesystem::path> write_gateway_config(const AppPaths& paths,
                                                    const std::optional<StoreEntries>& servers_store,
                                                    const std::optional<StoreEntries>& mcp_store);
-
-// The same from the running program's stores `servers.json` and `mcp.json`, as open now.
-Result<std::filesystem::path> write_gateway_config(shell::App& app);
 
 }  // namespace ambrin::mcp

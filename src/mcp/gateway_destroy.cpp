@@ -1,11 +1,10 @@
 #include "mcp/gateway_destroy.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "mcp/gateway_paths.hpp"
 #include "mcp/process/managed.hpp"
+#include "platform/file_read.hpp"
 #include "platform/log.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
@@ -16,11 +15,9 @@ void destroy_gateway(const McpContext& context) {
   const auto pid_path = gateway_pid_path(context.paths);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(pid_path, ec)) return;
-  std::ifstream file(pid_path, std::ios::binary);
-  if (!file) return;
-  const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad() || !utf8::is_valid(content)) return;
-  const auto pid_text = trim_ascii_whitespace(content);
+  const auto content = read_whole_file(pid_path);
+  if (!content || !utf8::is_valid(*content)) return;
+  const auto pid_text = trim_ascii_whitespace(*content);
   if (pid_text.empty()) return;
 
   kill_managed_processes(pid_text, managed_marker(context.managed_by));

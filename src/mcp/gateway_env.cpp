@@ -18,9 +18,9 @@ Result<platform::EnvMap> child_environment(const platform::Conventions& conventi
   log->info("Vars: {}", env.size());
 
   auto runtime_dirs = parts.runtime_dirs();
-  if (!runtime_dirs) return err(runtime_dirs.error());
+  if (!runtime_dirs) return runtime_dirs.error_value();
   auto additional = conventions.join_path_list(*runtime_dirs);
-  if (!additional) return err(additional.error());
+  if (!additional) return additional.error_value();
   std::vector<std::string> path_entries = *runtime_dirs;
   if (auto old = env.find("PATH"); old != env.end()) {
     for (auto& entry : conventions.split_path_list(old->second)) {
@@ -28,7 +28,7 @@ Result<platform::EnvMap> child_environment(const platform::Conventions& conventi
     }
   }
   auto path = conventions.join_path_list(path_entries);
-  if (!path) return err(path.error());
+  if (!path) return path.error_value();
   platform::set_env(env, "GATEWAY_ADDITIONAL_PATH", *additional);
   platform::set_env(env, "PATH", *path);
   log->info("New path: {}", debug_optional(debug_quoted(*path)));
@@ -46,7 +46,7 @@ Result<platform::EnvMap> child_environment(const platform::Conventions& conventi
 Result<platform::EnvMap> gateway_env(const McpContext& context) {
   auto runtime_dirs = [&context]() -> Result<std::vector<std::string>> {
     auto dirs = sidecar::sidecar_runtime_dirs(context.paths);
-    if (!dirs) return err(dirs.error());
+    if (!dirs) return dirs.error_value();
     std::vector<std::string> texts;
     for (const auto& dir : *dirs) texts.push_back(utf8_lossy(dir.string()));
     return texts;

@@ -6,12 +6,12 @@
 
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "core/versions.hpp"
 #include "mcp/gateway_env.hpp"
 #include "mcp/gateway_paths.hpp"
+#include "platform/file_read.hpp"
 #include "platform/log.hpp"
 #include "sidecar/nodejs/node_sidecar.hpp"
 #include "util/text.hpp"
@@ -28,11 +28,9 @@ std::shared_ptr<spdlog::logger> logger() {
 }
 
 std::optional<std::string> read_text(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad() || !utf8::is_valid(text)) return std::nullopt;
-  return text;
+  auto text = read_whole_file(path);
+  if (!text || !utf8::is_valid(*text)) return std::nullopt;
+  return std::move(*text);
 }
 
 bool path_exists(const fs::path& path) {
@@ -72,7 +70,7 @@ Result<bool> take_lock(const fs::path& lock, Clock::time_point now) {
   }
   // A stale lock, or one whose details cannot be read, is taken over.
   auto written = write_text(lock, "");
-  if (!written) return err(written.error());
+  if (!written) return written.error_value();
   return true;
 }
 

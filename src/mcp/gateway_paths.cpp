@@ -34,7 +34,7 @@ std::filesystem::path gateway_lock_path(const AppPaths& paths) {
 
 Result<std::filesystem::path> gateway_package_path(const AppPaths& paths) {
   auto versions = read_versions(paths);
-  if (!versions) return err(versions.error());
+  if (!versions) return versions.error_value();
   return paths.resources() / "mcp-gateway" / ("ambrin-gateway-" + versions->gateway + ".tgz");
 }
 

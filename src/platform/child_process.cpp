@@ -231,11 +231,11 @@ EnvEntries merge_environment(const EnvEntries& base, const EnvEntries& overrides
 
 Result<Child> spawn_child(const ChildCommand& command) {
   auto in = make_pipe();
-  if (!in) return err(in.error());
+  if (!in) return in.error_value();
   auto out = make_pipe();
-  if (!out) return err(out.error());
+  if (!out) return out.error_value();
   auto errp = make_pipe();
-  if (!errp) return err(errp.error());
+  if (!errp) return errp.error_value();
 
   SpawnSetup setup;
   posix_spawn_file_actions_adddup2(&setup.actions, in->read.get(), STDIN_FILENO);

@@ -1,7 +1,6 @@
 #include "platform/conventions.hpp"
 
-#include "platform/windows/env_names.hpp"
-#include "platform/windows/path_list.hpp"
+#include "platform/windows/naming.hpp"
 
 namespace ambrin::platform {
 namespace {

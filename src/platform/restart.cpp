@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "platform/file_read.hpp"
 
 namespace ambrin {
 
@@ -15,9 +15,9 @@ Result<ProgramStart> current_program_start() {
   std::error_code ec;
   auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return err("cannot find the running executable: " + ec.message());
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (text.empty()) return err("cannot read the program's arguments");
+  const auto cmdline = read_whole_file("/proc/self/cmdline");
+  if (!cmdline || cmdline->empty()) return err("cannot read the program's arguments");
+  const std::string& text = *cmdline;
   ProgramStart start{std::move(executable), {}};
   for (size_t begin = 0; begin < text.size();) {
     auto end = text.find('\0', begin);

@@ -1,8 +1,8 @@
 #include "platform/time_zone.hpp"
 
-#include <fstream>
 #include <system_error>
 
+#include "platform/file_read.hpp"
 #include "util/text.hpp"
 
 namespace ambrin::platform {
@@ -29,10 +29,8 @@ std::optional<std::string> from_localtime_link(const std::filesystem::path& link
 
 Result<std::string> time_zone_name(const std::filesystem::path& root) {
   if (auto name = from_localtime_link(root / "etc/localtime")) return *name;
-  std::ifstream file(root / "etc/timezone");
-  std::string line;
-  if (file && std::getline(file, line)) {
-    const auto name = trim_ascii_whitespace(line);
+  if (const auto text = read_whole_file(root / "etc/timezone")) {
+    const auto name = trim_ascii_whitespace(std::string_view(*text).substr(0, text->find('\n')));
     if (!name.empty()) return std::string(name);
   }
   return err("no time zone found in /etc/localtime or /etc/timezone");

@@ -62,6 +62,12 @@ class App {
   virtual std::vector<WindowPtr> windows() = 0;
   // Builds a window from its settings; fails when the label is taken.
   virtual Result<WindowPtr> create_window(const context::WindowConfig& config) = 0;
+  // "dark" when the desktop asks applications for a dark look, else "light".
+  virtual std::string desktop_theme() const = 0;
+
+  // --- any thread ---
+  // The web engine's version, "major.minor.micro".
+  virtual std::string web_engine_version() const = 0;
 
   // Runs `work` on the main thread and waits for its result (inline when
   // already there). Never call from the main thread's own waits.

@@ -1,12 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "shell/ipc.hpp"
 
 namespace ambrin::shell {
+
+inline constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
+
+// The channel number of a "__CHANNEL__:<id>" argument: a decimal number in
+// the unsigned 32-bit range, optionally preceded by "+".
+std::optional<std::uint32_t> parse_channel_ref(std::string_view text);
 
 // Runs a script in one page; callable from any thread, does nothing once the page is gone.
 using PageSink = std::function<void(std::string script)>;

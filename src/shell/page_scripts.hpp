@@ -32,3 +32,10 @@ std::string channel_end_script(std::uint32_t channel, std::uint64_t index);
 std::string script_json(const nlohmann::json& value);
 
 }  // namespace ambrin::shell
+
+namespace ambrin::embedded {
+
+// src/shell/ipc.js, embedded at build time: the page side of the bridge.
+std::string_view ipc_script();
+
+}  // namespace ambrin::embedded

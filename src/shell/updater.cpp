@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "lib/command_args.hpp"
+#include "shell/command_args.hpp"
 
 namespace ambrin::shell {
 namespace {
@@ -59,7 +59,7 @@ std::string_view operation(const Invocation& invocation) {
 
 // A resource id: a whole number in the unsigned 32-bit range.
 Result<std::uint32_t> rid_arg(const Invocation& invocation, std::string_view key) {
-  return lib::read_arg<std::uint32_t>(
+  return read_arg<std::uint32_t>(
       operation(invocation), key, invocation.args,
       [](const nlohmann::json& value) -> Result<std::uint32_t> {
         if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
@@ -108,7 +108,7 @@ void add_updater_facility(FacilityRegistry& registry, updater::UpdaterOptions op
   });
 
   registry.add("plugin:updater|download", [=](const Invocation& invocation, Reply reply) {
-    auto channel_id = lib::read_channel_arg(operation(invocation), "onEvent", invocation.args);
+    auto channel_id = read_channel_arg(operation(invocation), "onEvent", invocation.args);
     if (!channel_id) return reply(failure(channel_id.error()));
     auto rid = rid_arg(invocation, "rid");
     if (!rid) return reply(failure(rid.error()));

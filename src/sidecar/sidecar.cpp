@@ -18,7 +18,7 @@ Result<std::vector<std::filesystem::path>> sidecar_runtime_dirs(
   std::vector<std::filesystem::path> out;
   for (const auto& runtime : all_sidecars(versions)) {
     auto dir = runtime->runtime_dir(paths);
-    if (!dir) return err(dir.error());
+    if (!dir) return dir.error_value();
     out.push_back(std::move(*dir));
   }
   return out;
@@ -37,7 +37,7 @@ Result<CommandMap> sidecar_commands(const AppPaths& paths,
   CommandMap out;
   for (const auto& runtime : all_sidecars(versions)) {
     auto commands = runtime->commands(paths);
-    if (!commands) return err(commands.error());
+    if (!commands) return commands.error_value();
     for (auto& [name, program] : *commands) out.insert_or_assign(name, std::move(program));
   }
   return out;

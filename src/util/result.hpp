@@ -48,6 +48,11 @@ class [[nodiscard]] Result {
     assert(!ok());
     return std::get<1>(data_).message;
   }
+  // The error itself, to hand up to a caller of another result type.
+  Error error_value() const {
+    assert(!ok());
+    return std::get<1>(data_);
+  }
 
  private:
   std::variant<T, Error> data_;
@@ -64,6 +69,10 @@ class [[nodiscard]] Result<void> {
   const std::string& error() const {
     assert(failed_);
     return error_;
+  }
+  Error error_value() const {
+    assert(failed_);
+    return Error{error_};
   }
 
  private:

@@ -25,7 +25,7 @@ Result<shell::WindowPtr> open_settings_window(shell::App& app) {
   auto main = app.window("main");
   if (!main) return err("window not found: main");
   auto cursor = main->cursor_position();
-  if (!cursor) return Error{cursor.error()};
+  if (!cursor) return cursor.error_value();
   if (auto existing = app.window("settings")) return existing;
   auto monitor = main->monitor_from_point(*cursor);
   double scale = monitor ? monitor->scale_factor : main->scale_factor();
@@ -35,7 +35,7 @@ Result<shell::WindowPtr> open_settings_window(shell::App& app) {
 Result<void> open_settings(shell::App& app) {
   return app.run_on_main([&app]() -> Result<void> {
     auto window = open_settings_window(app);
-    if (!window) return Error{window.error()};
+    if (!window) return window.error_value();
     (*window)->show();
     return {};
   });

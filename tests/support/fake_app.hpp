@@ -70,6 +70,8 @@ class FakeApp : public shell::App {
     created.push_back(config);
     return shell::WindowPtr(add_window(config.label));
   }
+  std::string desktop_theme() const override { return "light"; }
+  std::string web_engine_version() const override { return "2.50.6"; }
 
   shell::PermissionCheck permission;
   shell::EventRouter event_router;

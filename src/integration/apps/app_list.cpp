@@ -2,10 +2,6 @@
 
 #include <utility>
 
-#include "integration/apps/claude.hpp"
-#include "integration/apps/cursor.hpp"
-#include "integration/apps/windsurf.hpp"
-
 namespace ambrin::integration {
 
 AppList app_list() {

@@ -8,6 +8,25 @@
 
 namespace ambrin::integration {
 
+// The supported clients, each in its own source.
+class ClaudeApp final : public ConfigFileApp {
+ protected:
+  const ClientFacts& facts() const override;
+  std::filesystem::path app_dir(const AppPaths& paths) const override;
+};
+
+class WindsurfApp final : public ConfigFileApp {
+ protected:
+  const ClientFacts& facts() const override;
+  std::filesystem::path app_dir(const AppPaths& paths) const override;
+};
+
+class CursorApp final : public ConfigFileApp {
+ protected:
+  const ClientFacts& facts() const override;
+  std::filesystem::path app_dir(const AppPaths& paths) const override;
+};
+
 using AppList = std::vector<std::unique_ptr<AppIntegration>>;
 
 // Claude Desktop, Windsurf and Cursor, always all three in this order; built

@@ -1,4 +1,4 @@
-#include "integration/apps/claude.hpp"
+#include "integration/apps/app_list.hpp"
 
 namespace ambrin::integration {
 

@@ -1,4 +1,4 @@
-#include "shell/facilities/app_facility.hpp"
+#include "shell/facilities/facilities.hpp"
 
 namespace ambrin::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/facilities/event_facility.hpp"
+#include "shell/facilities/facilities.hpp"
 
 #include "shell/facility_args.hpp"
 
@@ -25,30 +25,30 @@ Result<std::string> event_arg(const Invocation& invocation) {
 void add_event_facility(FacilityRegistry& registry, EventHub& events) {
   registry.add("plugin:event|listen", [&events](const Invocation& invocation, Reply reply) {
     auto event = event_arg(invocation);
-    if (!event) return reply(Error{event.error()});
+    if (!event) return reply(event.error_value());
     auto handler = rid_arg(invocation, "handler");
-    if (!handler) return reply(Error{handler.error()});
+    if (!handler) return reply(handler.error_value());
     auto id = events.listen(invocation.window_label, *event, *handler);
-    if (!id) return reply(Error{id.error()});
+    if (!id) return reply(id.error_value());
     reply(json(*id));
   });
   registry.add("plugin:event|unlisten", [&events](const Invocation& invocation, Reply reply) {
     auto id = rid_arg(invocation, "eventId");
-    if (!id) return reply(Error{id.error()});
+    if (!id) return reply(id.error_value());
     events.unlisten(*id);
     reply(json());
   });
   registry.add("plugin:event|emit", [&events](const Invocation& invocation, Reply reply) {
     auto event = event_arg(invocation);
-    if (!event) return reply(Error{event.error()});
+    if (!event) return reply(event.error_value());
     events.emit(*event, payload_arg(invocation));
     reply(json());
   });
   registry.add("plugin:event|emit_to", [&events](const Invocation& invocation, Reply reply) {
     auto event = event_arg(invocation);
-    if (!event) return reply(Error{event.error()});
+    if (!event) return reply(event.error_value());
     auto target = value_arg(invocation, "target");
-    if (!target) return reply(Error{target.error()});
+    if (!target) return reply(target.error_value());
     if (target->is_object() && target->value("kind", "") == "Any") {
       events.emit(*event, payload_arg(invocation));
       return reply(json());

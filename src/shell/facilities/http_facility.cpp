@@ -1,4 +1,4 @@
-#include "shell/facilities/http_facility.hpp"
+#include "shell/facilities/facilities.hpp"
 
 #include <curl/curl.h>
 
@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cctype>
 
-#include "context/permissions.hpp"
 #include "platform/http_client.hpp"
+#include "shell/facilities/permissions.hpp"
 #include "shell/facility_args.hpp"
 
 namespace ambrin::shell {
@@ -43,7 +43,7 @@ Error invalid_config(const std::string& detail) {
 
 Result<http::Request> read_request(const Invocation& invocation) {
   auto config = value_arg(invocation, "clientConfig");
-  if (!config) return Error{config.error()};
+  if (!config) return config.error_value();
   if (!config->is_object()) return invalid_config("expected an object");
   http::Request request;
   request.method = config->value("method", "GET");
@@ -53,7 +53,7 @@ Result<http::Request> read_request(const Invocation& invocation) {
   auto url = config->find("url");
   if (url == config->end() || !url->is_string()) return invalid_config("missing url");
   request.url = url->get<std::string>();
-  if (!context::http_scope_allows(request.url)) {
+  if (!http_scope_allows(request.url)) {
     return err("url not allowed on the configured scope: " + request.url);
   }
   if (auto headers = config->find("headers"); headers != config->end() && !headers->is_null()) {
@@ -107,8 +107,8 @@ Result<http::Response> send_within_scope(http::Request& request) {
     if (location == response->headers.end()) return response;
     if (redirects == kMaxRedirects) return err("too many redirects for url " + request.url);
     auto next = resolve_url(request.url, location->second);
-    if (!next) return Error{next.error()};
-    if (!context::http_scope_allows(*next)) {
+    if (!next) return next.error_value();
+    if (!http_scope_allows(*next)) {
       return err("url not allowed on the configured scope: " + *next);
     }
     if (response->status == 303 ||
@@ -129,13 +129,13 @@ Error invalid_rid(std::uint32_t rid) {
 void add_http_facility(FacilityRegistry& registry, ResourceTable& resources, Spawn spawn) {
   registry.add("plugin:http|fetch", [&resources](const Invocation& invocation, Reply reply) {
     auto request = read_request(invocation);
-    if (!request) return reply(Error{request.error()});
+    if (!request) return reply(request.error_value());
     reply(json(resources.add(std::make_shared<PendingRequest>(std::move(*request)))));
   });
 
   registry.add("plugin:http|fetch_cancel", [&resources](const Invocation& invocation, Reply reply) {
     auto rid = rid_arg(invocation);
-    if (!rid) return reply(Error{rid.error()});
+    if (!rid) return reply(rid.error_value());
     auto pending = resources.get<PendingRequest>(*rid);
     if (!pending) return reply(invalid_rid(*rid));
     pending->cancelled = true;
@@ -145,7 +145,7 @@ void add_http_facility(FacilityRegistry& registry, ResourceTable& resources, Spa
   registry.add(
       "plugin:http|fetch_send", [&resources, spawn](const Invocation& invocation, Reply reply) {
         auto rid = rid_arg(invocation);
-        if (!rid) return reply(Error{rid.error()});
+        if (!rid) return reply(rid.error_value());
         auto pending = resources.get<PendingRequest>(*rid);
         if (!pending) return reply(invalid_rid(*rid));
         resources.close(*rid);
@@ -154,7 +154,7 @@ void add_http_facility(FacilityRegistry& registry, ResourceTable& resources, Spa
           auto request = pending->request;
           auto response = send_within_scope(request);
           if (pending->cancelled) return reply(err("Request canceled"));
-          if (!response) return reply(Error{response.error()});
+          if (!response) return reply(response.error_value());
           json headers = json::array();
           for (const auto& [name, value] : response->headers) headers.push_back({name, value});
           auto body_rid = resources.add(std::make_shared<ReceivedBody>(std::move(response->body)));
@@ -169,7 +169,7 @@ void add_http_facility(FacilityRegistry& registry, ResourceTable& resources, Spa
   registry.add("plugin:http|fetch_read_body",
                [&resources](const Invocation& invocation, Reply reply) {
                  auto rid = rid_arg(invocation);
-                 if (!rid) return reply(Error{rid.error()});
+                 if (!rid) return reply(rid.error_value());
                  auto received = resources.get<ReceivedBody>(*rid);
                  if (!received) return reply(invalid_rid(*rid));
                  resources.close(*rid);

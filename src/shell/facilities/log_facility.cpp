@@ -1,4 +1,4 @@
-#include "shell/facilities/log_facility.hpp"
+#include "shell/facilities/facilities.hpp"
 
 #include "platform/log.hpp"
 #include "shell/facility_args.hpp"
@@ -31,13 +31,13 @@ Result<spdlog::level::level_enum> level_of(const nlohmann::json& value) {
 void add_log_facility(FacilityRegistry& registry) {
   registry.add("plugin:log|log", [](const Invocation& invocation, Reply reply) {
     auto level_value = value_arg(invocation, "level");
-    if (!level_value) return reply(Error{level_value.error()});
+    if (!level_value) return reply(level_value.error_value());
     auto level = level_of(*level_value);
-    if (!level) return reply(Error{level.error()});
+    if (!level) return reply(level.error_value());
     auto message = string_arg(invocation, "message");
-    if (!message) return reply(Error{message.error()});
+    if (!message) return reply(message.error_value());
     auto location = optional_string_arg(invocation, "location");
-    if (!location) return reply(Error{location.error()});
+    if (!location) return reply(location.error_value());
     auto target = *location ? "webview:" + **location : std::string("webview");
     log::get(target)->log(*level, "{}", *message);
     reply(nlohmann::json());

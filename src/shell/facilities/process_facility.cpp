@@ -1,4 +1,4 @@
-#include "shell/facilities/process_facility.hpp"
+#include "shell/facilities/facilities.hpp"
 
 #include "platform/log.hpp"
 
@@ -11,7 +11,7 @@ void add_process_facility(FacilityRegistry& registry, NextStart next,
     log::get("ambrin_client_lib::shell::process")->info("restarting the program");
     if (before) before();
     auto restarted = restart_process(next());
-    reply(Error{restarted.error()});
+    reply(restarted.error_value());
   });
 }
 

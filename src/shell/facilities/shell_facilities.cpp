@@ -1,60 +1,26 @@
 #include "shell/facilities/shell_facilities.hpp"
 
-#include <webkit2/webkit2.h>
-
-#include <map>
 #include <memory>
 #include <mutex>
 
-#include "context/permissions.hpp"
 #include "platform/log.hpp"
 #include "platform/restart.hpp"
 #include "platform/uri_launcher.hpp"
-#include "shell/facilities/app_facility.hpp"
-#include "shell/facilities/desktop_theme.hpp"
-#include "shell/facilities/event_facility.hpp"
-#include "shell/facilities/http_facility.hpp"
-#include "shell/facilities/link_scripts.hpp"
-#include "shell/facilities/log_facility.hpp"
-#include "shell/facilities/opener_facility.hpp"
-#include "shell/facilities/process_facility.hpp"
-#include "shell/facilities/window_facility.hpp"
+#include "shell/facilities/facilities.hpp"
+#include "shell/facilities/permissions.hpp"
 #include "shell/store/store_facility.hpp"
 #include "shell/updater.hpp"
 
 namespace ambrin::shell {
+
+ShellFacilities::ShellFacilities(App& app)
+    : events([&app](const std::string& label, std::uint32_t id) { return app.channel(label, id); }),
+      stores(app.paths().roaming_app_data(), resources, std::make_shared<ThreadTimer>(),
+             [this](const std::string& event, const nlohmann::json& payload) {
+               events.emit(event, payload);
+             }) {}
+
 namespace {
-
-// What the facilities keep for the program's whole life.
-struct FacilityState {
-  explicit FacilityState(App& app)
-      : folder(app.paths().roaming_app_data()),
-        events(
-            [&app](const std::string& label, std::uint32_t id) { return app.channel(label, id); }),
-        stores(folder, resources, std::make_shared<ThreadTimer>(),
-               [this](const std::string& event, const nlohmann::json& payload) {
-                 events.emit(event, payload);
-               }) {}
-
-  std::filesystem::path folder;
-  ResourceTable resources;
-  EventHub events;
-  StoreRegistry stores;
-};
-
-// One per application, created on first need. The process ends without running static
-// destructors, so tasks may use the stores to the end. A state left by an application
-// handle of the same address but other folders (tests make many) is replaced.
-FacilityState& state_of(App& app) {
-  static std::mutex mutex;
-  static std::map<const App*, std::unique_ptr<FacilityState>> states;
-  std::lock_guard lock(mutex);
-  auto& state = states[&app];
-  if (!state || state->folder != app.paths().roaming_app_data()) {
-    state = std::make_unique<FacilityState>(app);
-  }
-  return *state;
-}
 
 // The program a restart starts: the one this process was started from, until an update
 // installs another.
@@ -75,26 +41,17 @@ class NextProgram {
   ProgramStart start_;
 };
 
-std::string web_engine_version() {
-  return std::to_string(webkit_get_major_version()) + "." +
-         std::to_string(webkit_get_minor_version()) + "." +
-         std::to_string(webkit_get_micro_version());
-}
-
 }  // namespace
 
-StoreRegistry& stores(App& app) {
-  return state_of(app).stores;
-}
-
-void add_shell_facilities(App& app) {
+std::unique_ptr<ShellFacilities> add_shell_facilities(App& app) {
   auto logger = log::get("ambrin_client_lib::shell");
   if (auto opened = open_program_log(app.paths(), app.context().product_name); !opened) {
     logger->warn("No log file: {}", opened.error());
   }
-  auto& state = state_of(app);
+  auto owned = std::make_unique<ShellFacilities>(app);
+  auto& state = *owned;
   auto& registry = app.facilities();
-  app.set_permission_check(context::check_permission);
+  app.set_permission_check(check_permission);
   app.on_window_destroyed(
       [&state](const std::string& label) { state.events.forget_window(label); });
   app.set_event_router(
@@ -106,11 +63,12 @@ void add_shell_facilities(App& app) {
        }});
 
   add_event_facility(registry, state.events);
-  add_window_facility(registry, {[&app](const std::string& label) { return app.window(label); },
-                                 [&app] { return app.windows(); }, desktop_theme});
+  add_window_facility(registry,
+                      {[&app](const std::string& label) { return app.window(label); },
+                       [&app] { return app.windows(); }, [&app] { return app.desktop_theme(); }});
   const auto& context = app.context();
   add_app_facility(registry, {context.product_name, context.version.text(), context.identifier,
-                              web_engine_version()});
+                              app.web_engine_version()});
 
   add_http_facility(registry, state.resources,
                     [&app](std::function<void()> work) { app.spawn(std::move(work)); });
@@ -131,6 +89,7 @@ void add_shell_facilities(App& app) {
   app.add_page_script(std::string(embedded::opener_links_script()));
   add_store_facility(registry, state.stores, state.resources);
   add_log_facility(registry);
+  return owned;
 }
 
 }  // namespace ambrin::shell

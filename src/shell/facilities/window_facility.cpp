@@ -1,4 +1,4 @@
-#include "shell/facilities/window_facility.hpp"
+#include "shell/facilities/facilities.hpp"
 
 #include "shell/facility_args.hpp"
 
@@ -35,7 +35,7 @@ void add_window_facility(FacilityRegistry& registry, WindowAccess windows) {
     registry.add("plugin:window|" + op,
                  [access, body = std::move(body)](const Invocation& invocation, Reply reply) {
                    auto label = optional_string_arg(invocation, "label");
-                   if (!label) return reply(Error{label.error()});
+                   if (!label) return reply(label.error_value());
                    auto name = label->value_or(invocation.window_label);
                    auto window = access->find(name);
                    if (!window || !window->alive()) return reply(err("window not found: " + name));
@@ -78,14 +78,14 @@ void add_window_facility(FacilityRegistry& registry, WindowAccess windows) {
 
   add("cursor_position", [](const Invocation&, Window& w) -> Result<json> {
     auto position = w.cursor_position();
-    if (!position) return Error{position.error()};
+    if (!position) return position.error_value();
     return to_json(*position);
   });
   add("monitor_from_point", [](const Invocation& invocation, Window& w) -> Result<json> {
     auto x = value_arg(invocation, "x");
-    if (!x) return Error{x.error()};
+    if (!x) return x.error_value();
     auto y = value_arg(invocation, "y");
-    if (!y) return Error{y.error()};
+    if (!y) return y.error_value();
     if (!x->is_number() || !y->is_number()) {
       return err("invalid args `x` for command `monitor_from_point`: expected numbers");
     }
@@ -102,7 +102,7 @@ void add_window_facility(FacilityRegistry& registry, WindowAccess windows) {
 
   add("set_title", [](const Invocation& invocation, Window& w) -> Result<json> {
     auto title = string_arg(invocation, "value");
-    if (!title) return Error{title.error()};
+    if (!title) return title.error_value();
     w.set_title(*title);
     return json();
   });

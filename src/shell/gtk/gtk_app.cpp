@@ -3,8 +3,10 @@
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/log.hpp"
-#include "shell/embedded_scripts.hpp"
 #include "shell/gtk/gtk_window.hpp"
 #include "shell/origin.hpp"
 #include "shell/page_channel.hpp"
@@ -102,9 +104,13 @@ WebKitWebView* GtkApp::main_view() const {
 Result<void> GtkApp::create_declared_windows() {
   for (const auto& config : context_.windows) {
     if (!config.create) continue;
-    if (auto created = create_window(config); !created) return Error{created.error()};
+    if (auto created = create_window(config); !created) return created.error_value();
   }
   return {};
+}
+
+bool GtkApp::open_display() {
+  return gtk_init_check(nullptr, nullptr);
 }
 
 void GtkApp::run_loop() {
@@ -210,6 +216,28 @@ void GtkApp::forget_window(const std::string& label) {
   windows_.erase(label);
   for (auto& handler : destroyed_handlers_) handler(label);
   if (windows_.empty()) gtk_main_quit();
+}
+
+// "dark" when the desktop asks applications for a dark look.
+std::string GtkApp::desktop_theme() const {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return "light";
+  gboolean prefer_dark = FALSE;
+  gchar* name = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name,
+               nullptr);
+  std::string theme = name ? name : "";
+  g_free(name);
+  std::transform(theme.begin(), theme.end(), theme.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  bool dark = prefer_dark || theme.ends_with("-dark") || theme.ends_with(":dark");
+  return dark ? "dark" : "light";
+}
+
+std::string GtkApp::web_engine_version() const {
+  return std::to_string(webkit_get_major_version()) + "." +
+         std::to_string(webkit_get_minor_version()) + "." +
+         std::to_string(webkit_get_micro_version());
 }
 
 }  // namespace ambrin::shell::gtk

@@ -32,6 +32,9 @@ class GtkApp : public App {
     bridge_.set_dispatcher(std::move(dispatcher));
   }
 
+  // Connects to the display; false when there is none. Before the first GtkApp.
+  static bool open_display();
+
   // Creates every declared window whose `create` is true.
   Result<void> create_declared_windows();
   // Runs the main loop until the last window has closed.
@@ -59,6 +62,8 @@ class GtkApp : public App {
   WindowPtr window(const std::string& label) override;
   std::vector<WindowPtr> windows() override;
   Result<WindowPtr> create_window(const context::WindowConfig& config) override;
+  std::string desktop_theme() const override;
+  std::string web_engine_version() const override;
 
   // For the windows.
   const Bridge& bridge() const { return bridge_; }

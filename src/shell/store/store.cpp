@@ -101,7 +101,7 @@ void Store::reset() {
 
 Result<void> Store::reload() {
   auto content = read_store_file(path_);
-  if (!content) return err(content.error());
+  if (!content) return content.error_value();
   auto merged = options_.defaults.is_object() ? options_.defaults : nlohmann::json::object();
   merged.update(*content);
   replace_content(std::move(merged), false);

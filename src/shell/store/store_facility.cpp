@@ -41,7 +41,7 @@ using StoreOp = std::function<Result<json>(const Invocation&, Store&)>;
 FacilityOp on_store(StoreRegistry& stores, StoreOp op) {
   return [&stores, op = std::move(op)](const Invocation& invocation, Reply reply) {
     auto rid = rid_arg(invocation);
-    if (!rid) return reply(Error{rid.error()});
+    if (!rid) return reply(rid.error_value());
     auto store = stores.get(*rid);
     if (!store) return reply(err("resource id " + std::to_string(*rid) + " is invalid"));
     reply(op(invocation, *store));
@@ -51,12 +51,12 @@ FacilityOp on_store(StoreRegistry& stores, StoreOp op) {
 Result<json> with_key(const Invocation& invocation,
                       const std::function<json(const std::string&)>& op) {
   auto key = string_arg(invocation, "key");
-  if (!key) return Error{key.error()};
+  if (!key) return key.error_value();
   return op(*key);
 }
 
 Result<json> done(Result<void> result) {
-  if (!result) return Error{result.error()};
+  if (!result) return result.error_value();
   return json();
 }
 
@@ -66,16 +66,16 @@ void add_store_facility(FacilityRegistry& registry, StoreRegistry& stores,
                         ResourceTable& resources) {
   registry.add("plugin:store|load", [&stores](const Invocation& invocation, Reply reply) {
     auto path = string_arg(invocation, "path");
-    if (!path) return reply(Error{path.error()});
+    if (!path) return reply(path.error_value());
     auto options = load_options(invocation);
-    if (!options) return reply(Error{options.error()});
+    if (!options) return reply(options.error_value());
     auto store = stores.open(*path, std::move(*options));
-    if (!store) return reply(Error{store.error()});
+    if (!store) return reply(store.error_value());
     reply(json((*store)->rid()));
   });
   registry.add("plugin:store|get_store", [&stores](const Invocation& invocation, Reply reply) {
     auto path = string_arg(invocation, "path");
-    if (!path) return reply(Error{path.error()});
+    if (!path) return reply(path.error_value());
     auto store = stores.find(*path);
     reply(store ? json(store->rid()) : json());
   });
@@ -88,9 +88,9 @@ void add_store_facility(FacilityRegistry& registry, StoreRegistry& stores,
                }));
   registry.add("plugin:store|set", on_store(stores, [](const Invocation& inv, Store& store) {
                  auto key = string_arg(inv, "key");
-                 if (!key) return Result<json>(Error{key.error()});
+                 if (!key) return Result<json>(key.error_value());
                  auto value = value_arg(inv, "value");
-                 if (!value) return Result<json>(Error{value.error()});
+                 if (!value) return Result<json>(value.error_value());
                  store.set(*key, std::move(*value));
                  return Result<json>(json());
                }));
@@ -132,7 +132,7 @@ void add_store_facility(FacilityRegistry& registry, StoreRegistry& stores,
 
   registry.add("plugin:resources|close", [&resources](const Invocation& invocation, Reply reply) {
     auto rid = rid_arg(invocation);
-    if (!rid) return reply(Error{rid.error()});
+    if (!rid) return reply(rid.error_value());
     if (!resources.close(*rid)) {
       return reply(err("resource id " + std::to_string(*rid) + " is invalid"));
     }

@@ -1,26 +1,14 @@
 #include "shell/store/store_file.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-
+#include "platform/file_read.hpp"
 #include "platform/file_write.hpp"
 
 namespace ambrin::shell {
-namespace {
-
-std::string describe(const std::filesystem::path& path, const char* what) {
-  return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
-}
-
-}  // namespace
 
 Result<nlohmann::json> read_store_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return err(describe(path, "cannot read"));
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto document = nlohmann::json::parse(text, nullptr, false);
+  auto text = read_whole_file(path);
+  if (!text) return err("cannot read " + path.string() + ": " + text.error());
+  auto document = nlohmann::json::parse(*text, nullptr, false);
   if (document.is_discarded()) return err("invalid JSON in " + path.string());
   if (!document.is_object()) return err("not a JSON object: " + path.string());
   return document;

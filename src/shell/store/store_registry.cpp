@@ -14,7 +14,7 @@ StoreRegistry::StoreRegistry(std::filesystem::path folder, ResourceTable& resour
 
 Result<std::shared_ptr<Store>> StoreRegistry::open(std::string_view name, StoreOptions options) {
   auto relative = store_relative_path(name);
-  if (!relative) return err(relative.error());
+  if (!relative) return relative.error_value();
   std::lock_guard lock(mutex_);
   if (auto it = stores_.find(relative->string()); it != stores_.end()) return it->second;
 
@@ -40,6 +40,13 @@ std::shared_ptr<Store> StoreRegistry::find(std::string_view name) const {
   std::lock_guard lock(mutex_);
   auto it = stores_.find(relative->string());
   return it == stores_.end() ? nullptr : it->second;
+}
+
+std::optional<std::vector<std::pair<std::string, nlohmann::json>>> StoreRegistry::entries_of(
+    std::string_view name) const {
+  auto store = find(name);
+  if (!store) return std::nullopt;
+  return store->entries();
 }
 
 void StoreRegistry::flush() {

@@ -4,8 +4,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "shell/ipc.hpp"
 #include "shell/resource_table.hpp"
@@ -31,6 +34,9 @@ class StoreRegistry {
   Result<std::shared_ptr<Store>> open(std::string_view name, StoreOptions options = {});
   // The store of `name` when it has been opened, else null.
   std::shared_ptr<Store> find(std::string_view name) const;
+  // A copy of the entries of the store `name` as they are now; none when it has not been opened.
+  std::optional<std::vector<std::pair<std::string, nlohmann::json>>> entries_of(
+      std::string_view name) const;
   // The store a page holds by resource id, else null.
   std::shared_ptr<Store> get(std::uint32_t rid) const { return resources_.get<Store>(rid); }
 

@@ -1,6 +1,6 @@
 #include "sidecar/nodejs/entry_script.hpp"
 
-#include "integration/file_io.hpp"
+#include "platform/file_read.hpp"
 #include "util/text.hpp"
 
 namespace ambrin::sidecar {
@@ -36,7 +36,7 @@ Result<std::filesystem::path> node_entry_script(const std::filesystem::path& pac
                                                 const std::string& package) {
   const auto install_dir = join_slash_path(package_dir / "node_modules", package);
   const auto manifest = install_dir / "package.json";
-  auto text = integration::read_file(manifest);
+  auto text = read_whole_file(manifest);
   if (!text) {
     return err("Failed to read " + debug_quoted(utf8_lossy(manifest.string())) + ": " +
                text.error());

@@ -30,7 +30,7 @@ Result<Versions> NodeSidecar::versions(const AppPaths& paths) const {
 
 Result<std::filesystem::path> NodeSidecar::runtime_dir(const AppPaths& paths) const {
   auto versions = this->versions(paths);
-  if (!versions) return err(versions.error());
+  if (!versions) return versions.error_value();
   auto dir = paths.resources() / "node" / node_runtime_folder_name(conventions(), versions->node);
   if (!conventions().node_programs.empty()) dir /= conventions().node_programs;
   log::get("ambrin_client_lib::sidecar::nodejs::windows")
@@ -46,9 +46,9 @@ Result<std::filesystem::path> NodeSidecar::executable(const AppPaths& paths) con
 
 Result<CommandMap> NodeSidecar::commands(const AppPaths& paths) const {
   auto node = executable(paths);
-  if (!node) return err(node.error());
+  if (!node) return node.error_value();
   auto dir = runtime_dir(paths);
-  if (!dir) return err(dir.error());
+  if (!dir) return dir.error_value();
   return CommandMap{{"node", *node}, {"npm", *dir / "npm"}, {"npx", *dir / "npx"}};
 }
 
@@ -59,7 +59,7 @@ Result<void> NodeSidecar::prepare() const {
 Result<SidecarCommand> NodeSidecar::install_command(const AppPaths& paths,
                                                     const std::string& package) const {
   auto dir = runtime_dir(paths);
-  if (!dir) return err(dir.error());
+  if (!dir) return dir.error_value();
   return node_install_command(conventions(), as_text(*dir), package);
 }
 
@@ -67,9 +67,9 @@ Result<SidecarCommand> NodeSidecar::launch_command(const AppPaths& paths,
                                                    const std::filesystem::path& package_dir,
                                                    const std::string& package) const {
   auto script = node_entry_script(package_dir, package);
-  if (!script) return err(script.error());
+  if (!script) return script.error_value();
   auto node = executable(paths);
-  if (!node) return err(node.error());
+  if (!node) return node.error_value();
   return SidecarCommand{as_text(*node), {as_text(*script)}};
 }
 

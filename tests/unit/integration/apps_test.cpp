@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "client_home.hpp"
-#include "integration/apps/cursor.hpp"
 #include "support/log_capture.hpp"
 
 namespace ambrin::integration {

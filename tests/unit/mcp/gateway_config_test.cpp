@@ -351,20 +351,25 @@ TEST(GatewayConfig, ReadsTheProgramsOpenStoresAsTheyAreNow) {
   testing::RuntimeHome home;
   testing::FakeApp app;
   app.set_paths(home.paths());
-  shell::add_shell_facilities(app);
+  auto facilities = shell::add_shell_facilities(app);
+  auto& stores = facilities->stores;
+  auto write = [&] {
+    return write_gateway_config(app.paths(), stores.entries_of("servers.json"),
+                                stores.entries_of("mcp.json"));
+  };
 
   // No store open yet: no servers.
-  auto written = write_gateway_config(app);
+  auto written = write();
   ASSERT_TRUE(written.ok()) << written.error();
   EXPECT_EQ(testing::read_file(*written), "{\n  \"servers\": []\n}");
 
   // A record set by the page counts before the store has saved it.
-  auto mcp = shell::stores(app).open("mcp.json");
+  auto mcp = stores.open("mcp.json");
   ASSERT_TRUE(mcp.ok()) << mcp.error();
   (*mcp)->set("remote",
               nlohmann::json::parse(
                   R"({"name":"remote","enabled":true,"configure":{"url":"http://h/sse"}})"));
-  written = write_gateway_config(app);
+  written = write();
   ASSERT_TRUE(written.ok()) << written.error();
   EXPECT_EQ(testing::read_file(*written),
             "{\n  \"servers\": [\n    {\n      \"id\": \"remote\",\n      \"url\": "

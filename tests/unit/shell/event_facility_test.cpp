@@ -1,4 +1,4 @@
-#include "shell/facilities/event_facility.hpp"
+#include "shell/facilities/facilities.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/facilities/http_facility.hpp"
+#include "shell/facilities/facilities.hpp"
 
 #include <gtest/gtest.h>
 

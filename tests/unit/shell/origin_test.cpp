@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/channel_ref.hpp"
+#include "shell/page_channel.hpp"
 
 namespace ambrin::shell {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "context/permissions.hpp"
+#include "shell/facilities/permissions.hpp"
 #include "support/fake_app.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -15,10 +15,10 @@ TEST(ShellFacilities, ProvideTheGrantedOperationsThePagesUseBehindThePermissionC
   testing::ScratchDir dir;
   testing::FakeApp app;
   app.set_paths({dir.path(), dir.path() / "data", dir.path() / "config", dir.path(), "com.test"});
-  add_shell_facilities(app);
+  auto facilities = add_shell_facilities(app);
 
   std::set<std::string> provided_facilities;
-  for (const auto& id : context::granted_operations()) {
+  for (const auto& id : granted_operations()) {
     auto facility = id.substr(7, id.find('|') - 7);
     if (app.facilities().find(id)) {
       provided_facilities.insert(facility);
@@ -46,10 +46,10 @@ TEST(ShellFacilities, ProvideTheGrantedOperationsThePagesUseBehindThePermissionC
   EXPECT_NE(app.page_scripts[1].find("\"plugin:opener|open_url\""), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "data/com.test/logs/Ambrin.log"));
 
-  auto store = stores(app).open("servers.json");
+  auto store = facilities->stores.open("servers.json");
   ASSERT_TRUE(store.ok());
   EXPECT_EQ((*store)->path(), dir.path() / "config/com.test/servers.json");
-  EXPECT_EQ(stores(app).find("servers.json"), *store);
+  EXPECT_EQ(facilities->stores.find("servers.json"), *store);
 }
 
 }  // namespace

@@ -7,9 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "shell/facilities/app_facility.hpp"
-#include "shell/facilities/log_facility.hpp"
-#include "shell/facilities/process_facility.hpp"
+#include "shell/facilities/facilities.hpp"
 #include "support/facility_call.hpp"
 #include "support/log_capture.hpp"
 #include "support/scratch_dir.hpp"

@@ -1,4 +1,4 @@
-#include "shell/facilities/window_facility.hpp"
+#include "shell/facilities/facilities.hpp"
 
 #include <gtest/gtest.h>
 

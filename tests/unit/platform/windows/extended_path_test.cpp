@@ -1,4 +1,4 @@
-#include "platform/windows/extended_path.hpp"
+#include "platform/windows/naming.hpp"
 
 #include <gtest/gtest.h>
 

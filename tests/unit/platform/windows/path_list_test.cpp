@@ -1,8 +1,6 @@
-#include "platform/windows/path_list.hpp"
+#include "platform/windows/naming.hpp"
 
 #include <gtest/gtest.h>
-
-#include "platform/windows/env_names.hpp"
 
 namespace ambrin::platform::windows {
 namespace {

@@ -1,4 +1,4 @@
-#include "integration/file_io.hpp"
+#include "platform/file_read.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 
 #include "platform/unique_fd.hpp"
 
-namespace ambrin::integration {
+namespace ambrin {
 namespace {
 
 namespace fs = std::filesystem;
@@ -19,7 +19,7 @@ Error system_error() {
 
 }  // namespace
 
-Result<std::string> read_file(const fs::path& path) {
+Result<std::string> read_whole_file(const fs::path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return system_error();
   std::string content;
@@ -35,4 +35,4 @@ Result<std::string> read_file(const fs::path& path) {
   }
 }
 
-}  // namespace ambrin::integration
+}  // namespace ambrin

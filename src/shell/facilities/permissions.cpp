@@ -1,4 +1,4 @@
-#include "context/permissions.hpp"
+#include "shell/facilities/permissions.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 
 #include "shell/origin.hpp"
 
-namespace ambrin::context {
+namespace ambrin::shell {
 namespace {
 
 struct FacilityGrant {
@@ -124,12 +124,12 @@ const std::vector<std::string>& granted_operations() {
   return identifiers;
 }
 
-Result<void> check_permission(const shell::Invocation& invocation) {
+Result<void> check_permission(const Invocation& invocation) {
   const auto& granted = granted_operations();
   bool known = std::binary_search(granted.begin(), granted.end(), invocation.command);
   bool window = std::find(kGrantedWindows.begin(), kGrantedWindows.end(),
                           invocation.window_label) != kGrantedWindows.end();
-  if (known && window && invocation.origin == shell::kLocalOrigin) return {};
+  if (known && window && invocation.origin == kLocalOrigin) return {};
   return err("Command " + invocation.command + " not allowed by ACL");
 }
 
@@ -161,4 +161,4 @@ bool opener_scope_allows(std::string_view url) {
                      [&](std::string_view prefix) { return starts_with(url, prefix); });
 }
 
-}  // namespace ambrin::context
+}  // namespace ambrin::shell

@@ -1,4 +1,4 @@
-#include "context/permissions.hpp"
+#include "shell/facilities/permissions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 
 #include "shell/origin.hpp"
 
-namespace ambrin::context {
+namespace ambrin::shell {
 namespace {
 
-shell::Invocation call(std::string command, std::string window = "main",
-                       std::string origin = std::string(shell::kLocalOrigin)) {
+Invocation call(std::string command, std::string window = "main",
+                std::string origin = std::string(kLocalOrigin)) {
   return {std::move(window), std::move(origin), std::move(command), nlohmann::json::object()};
 }
 
@@ -99,4 +99,4 @@ TEST(Permissions, OpenerScopeIsMailTelephoneAndWeb) {
 }
 
 }  // namespace
-}  // namespace ambrin::context
+}  // namespace ambrin::shell

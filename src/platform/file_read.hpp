@@ -5,9 +5,9 @@
 
 #include "util/result.hpp"
 
-namespace ambrin::integration {
+namespace ambrin {
 
 // The whole content of a file. The error is the system's reason, e.g. "Is a directory".
-Result<std::string> read_file(const std::filesystem::path& path);
+Result<std::string> read_whole_file(const std::filesystem::path& path);
 
-}  // namespace ambrin::integration
+}  // namespace ambrin

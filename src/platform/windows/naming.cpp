@@ -1,5 +1,6 @@
-#include "platform/windows/extended_path.hpp"
+#include "platform/windows/naming.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -81,6 +82,54 @@ bool safe_to_strip(std::string_view path) {
 std::string strip_extended_prefix(std::string_view path) {
   if (!safe_to_strip(path)) return std::string(path);
   return std::string(path.substr(kPrefix.size()));
+}
+
+int compare_env_names(std::string_view a, std::string_view b) {
+  auto upper = [](char c) -> unsigned char {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+  };
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto ca = upper(a[i]);
+    const auto cb = upper(b[i]);
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+std::vector<std::string> split_path_list(std::string_view list) {
+  std::vector<std::string> out;
+  std::string current;
+  bool quoted = false;
+  for (char c : list) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ';' && !quoted) {
+      out.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  out.push_back(std::move(current));
+  return out;
+}
+
+Result<std::string> join_path_list(const std::vector<std::string>& entries) {
+  std::string out;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& entry = entries[i];
+    if (entry.find('"') != std::string::npos) return err("path segment contains `\"`");
+    if (i > 0) out += ';';
+    if (entry.find(';') != std::string::npos) {
+      out += '"' + entry + '"';
+    } else {
+      out += entry;
+    }
+  }
+  return out;
 }
 
 }  // namespace ambrin::platform::windows
