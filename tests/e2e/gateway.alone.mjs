@@ -95,7 +95,9 @@ async function servedOnceToTheMonitor(list) {
   const served = new Promise((resolve) => (fetched = resolve));
   const servers = ["127.0.0.1", "::1"].map((host) =>
     createServer((request, response) => {
-      response.on("finish", () => request.url === "/servers" && fetched());
+      // The pages poll the list too; only the monitor's request comes without an Origin.
+      const monitor = request.url === "/servers" && request.headers.origin === undefined;
+      response.on("finish", () => monitor && fetched());
       response.writeHead(200, { "content-type": "application/json" }).end(body);
     })
       // A machine without ::1 is served on 127.0.0.1 alone.
