@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libsodium-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libarchive-dev
-  librsvg2-bin desktop-file-utils
+  librsvg2-bin desktop-file-utils openssl
   xvfb xauth webkit2gtk-driver
   nodejs npm
 )
