@@ -11,7 +11,7 @@ import { createServer } from "node:http";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
-import { binary, startSession } from "./session.mjs";
+import { binary, markedProcesses, startSession } from "./session.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const fixtureServer = resolve(here, "../../gateway/test/fixtures/server.mjs");
@@ -38,21 +38,6 @@ async function waitForStatus(id, status, ms) {
     await sleep(25);
   }
   assert.fail(`${id} not ${status} within ${ms} ms; /servers: ${JSON.stringify(seen)}`);
-}
-
-// Processes of this session's gateway: the mark in their environment, and this HOME.
-function markedProcesses(home) {
-  const found = [];
-  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
-    let env;
-    try {
-      env = readFileSync(`/proc/${pid}/environ`, "latin1").split("\0");
-    } catch {
-      continue;
-    }
-    if (env.includes("MANAGED_BY=Ambrin") && env.includes(`HOME=${home}`)) found.push(Number(pid));
-  }
-  return found;
 }
 
 async function waitForNoMarkedProcess(home, ms) {

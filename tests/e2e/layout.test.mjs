@@ -24,7 +24,11 @@ const run = (script, args = []) => app.post("/execute/sync", { script, args });
 // Waits until `script` answers something other than null; `seen` describes the page on failure.
 async function waitFor(script, what, seen = "return null;") {
   for (let i = 0; i < 250; i++) {
-    const value = await run(script);
+    // A script that meets the page still loading is lost with the old document: ask again.
+    const value = await run(script).catch((e) => {
+      if (/no such frame|unload/.test(e.message)) return null;
+      throw e;
+    });
     if (value !== null) return value;
     await sleep(20);
   }

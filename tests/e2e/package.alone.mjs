@@ -19,8 +19,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, test } from "node:test";
 
-import { installPackage, markedProcesses, waitForGateway, waitForNoGateway } from "./package.mjs";
-import { startSession } from "./session.mjs";
+import { installPackage, waitForGateway, waitForNoGateway } from "./package.mjs";
+import { markedProcesses, startSession } from "./session.mjs";
 
 const archive = process.env.AMBRIN_PACKAGE;
 

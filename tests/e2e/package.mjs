@@ -1,7 +1,7 @@
 // Helpers of the tests that install the package: unpacking and installing it for a user,
-// the gateway on its fixed port, and the processes the program marks.
+// and the gateway on its fixed port.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, readdirSync } from "node:fs";
+import { mkdirSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 
 const serversUrl = "http://localhost:1598/servers";
@@ -41,17 +41,3 @@ export async function waitForNoGateway(ms) {
   throw new Error(`${serversUrl} is served by another program`);
 }
 
-// Processes of a session's gateway: the program's mark in their environment, and this HOME.
-export function markedProcesses(home) {
-  const found = [];
-  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
-    let env;
-    try {
-      env = readFileSync(`/proc/${pid}/environ`, "latin1").split("\0");
-    } catch {
-      continue;
-    }
-    if (env.includes("MANAGED_BY=Ambrin") && env.includes(`HOME=${home}`)) found.push(Number(pid));
-  }
-  return found;
-}

@@ -10,7 +10,7 @@
 //
 // The executable comes from AMBRIN_BIN (set by CTest), else build/ambrin.
 import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -173,4 +173,19 @@ export async function startSession({
   };
   await app.ready();
   return app;
+}
+
+// Processes of a session's gateway: the program's mark in their environment, and this HOME.
+export function markedProcesses(home) {
+  const found = [];
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    let env;
+    try {
+      env = readFileSync(`/proc/${pid}/environ`, "latin1").split("\0");
+    } catch {
+      continue;
+    }
+    if (env.includes("MANAGED_BY=Ambrin") && env.includes(`HOME=${home}`)) found.push(Number(pid));
+  }
+  return found;
 }

@@ -25,8 +25,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, test } from "node:test";
 
-import { gatewayStatus, installPackage, markedProcesses, waitForGateway, waitForNoGateway } from "./package.mjs";
-import { startSession } from "./session.mjs";
+import { gatewayStatus, installPackage, waitForGateway, waitForNoGateway } from "./package.mjs";
+import { markedProcesses, startSession } from "./session.mjs";
 
 const env = process.env;
 const port = Number(env.AMBRIN_UPDATE_PORT);
