@@ -28,9 +28,9 @@ Result<AppPaths> app_paths_from(const EnvLookup& env, std::filesystem::path exec
     return paths.home / fallback;
   };
   auto local_data = xdg("XDG_DATA_HOME", ".local/share");
-  if (!local_data) return Error{local_data.error()};
+  if (!local_data) return local_data.error_value();
   auto roaming_data = xdg("XDG_CONFIG_HOME", ".config");
-  if (!roaming_data) return Error{roaming_data.error()};
+  if (!roaming_data) return roaming_data.error_value();
   paths.local_data = std::move(*local_data);
   paths.roaming_data = std::move(*roaming_data);
   paths.executable_dir = std::move(executable_dir);
