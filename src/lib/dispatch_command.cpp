@@ -3,7 +3,9 @@
 #include <map>
 #include <string_view>
 
-#include "lib/command_args.hpp"
+#include "core/json_read.hpp"
+#include "core/records.hpp"
+#include "shell/command_args.hpp"
 
 namespace ambrin::lib {
 namespace {
@@ -13,6 +15,17 @@ using Bodies = std::shared_ptr<const CommandBodies>;
 
 // One command task: reads the arguments, runs the body, gives the answer.
 using CommandTask = Result<Json> (*)(const Bodies&, const CommandHost&, const shell::Invocation&);
+
+// The commands read their arguments as the facilities do.
+using shell::read_bool_arg;
+using shell::read_channel_arg;
+using shell::read_text_arg;
+
+// A catalogue entry, in object or array form.
+Result<McpServerMeta> extract_metadata_arg(std::string_view command, std::string_view key,
+                                           const nlohmann::json& args) {
+  return shell::read_arg<McpServerMeta>(command, key, args, &json_read::read<McpServerMeta>);
+}
 
 Error not_available(std::string_view command) {
   return err("Command " + std::string(command) + " is not available in this build");
