@@ -1,11 +1,11 @@
 #include "core/versions.hpp"
 
-#include <cerrno>
-#include <cstdio>
+#include <fcntl.h>
+
 #include <cstring>
-#include <memory>
 
 #include "core/json_text_read.hpp"
+#include "platform/file_read.hpp"
 #include "util/utf8.hpp"
 
 namespace ambrin {
@@ -17,13 +17,9 @@ std::string os_error(int code) {
 }
 
 Result<std::string> read_text_file(const std::filesystem::path& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) return err(os_error(errno));
   std::string text;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
-  if (std::ferror(file.get())) return err(os_error(errno));
+  if (const int code = read_whole_file_into(AT_FDCWD, path.c_str(), text))
+    return err(os_error(code));
   if (!utf8::is_valid(text)) return err("stream did not contain valid UTF-8");
   return text;
 }

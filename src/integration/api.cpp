@@ -21,7 +21,7 @@ Result<McpConnectTransport> gateway_stdio_transport(const GatewayLaunch& gateway
   const std::string config = path_text(gateway.gateway_config_path());
   const std::string script = path_text(gateway.install_gateway());
   auto runtime_dir = gateway.node_runtime_dir();
-  if (!runtime_dir) return err(runtime_dir.error());
+  if (!runtime_dir) return runtime_dir.error_value();
   const std::string node = path_text(*runtime_dir / "node");
   return McpConnectTransport{StdioConnectConfig{node, {script, config}, {}}};
 }
@@ -42,7 +42,7 @@ Result<void> change_connect(const AppPaths& paths, const GatewayLaunch& gateway,
     return app->connect(paths, gateway_sse_transport());
   }
   auto transport = gateway_stdio_transport(gateway);
-  if (!transport) return err(transport.error());
+  if (!transport) return transport.error_value();
   return app->connect(paths, *transport);
 }
 

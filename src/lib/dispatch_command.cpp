@@ -3,7 +3,9 @@
 #include <map>
 #include <string_view>
 
-#include "lib/command_args.hpp"
+#include "core/json_read.hpp"
+#include "core/records.hpp"
+#include "shell/command_args.hpp"
 
 namespace ambrin::lib {
 namespace {
@@ -14,13 +16,24 @@ using Bodies = std::shared_ptr<const CommandBodies>;
 // One command task: reads the arguments, runs the body, gives the answer.
 using CommandTask = Result<Json> (*)(const Bodies&, const CommandHost&, const shell::Invocation&);
 
+// The commands read their arguments as the facilities do.
+using shell::read_bool_arg;
+using shell::read_channel_arg;
+using shell::read_text_arg;
+
+// A catalogue entry, in object or array form.
+Result<McpServerMeta> extract_metadata_arg(std::string_view command, std::string_view key,
+                                           const nlohmann::json& args) {
+  return shell::read_arg<McpServerMeta>(command, key, args, &json_read::read<McpServerMeta>);
+}
+
 Error not_available(std::string_view command) {
   return err("Command " + std::string(command) + " is not available in this build");
 }
 
 // Success without a value answers null; an error text is the error value.
 Result<Json> change_connect_result_map(const Result<void>& result) {
-  if (!result) return Error{result.error()};
+  if (!result) return result.error_value();
   return Json(nullptr);
 }
 
@@ -43,9 +56,9 @@ Result<Json> connects_command_task(const Bodies& b, const CommandHost&, const sh
 Result<Json> install_command_task(const Bodies& b, const CommandHost& host,
                                   const shell::Invocation& call) {
   auto metadata = extract_metadata_arg("install", "metadata", call.args);
-  if (!metadata) return Error{metadata.error()};
+  if (!metadata) return metadata.error_value();
   auto channel_id = read_channel_arg("install", "channel", call.args);
-  if (!channel_id) return Error{channel_id.error()};
+  if (!channel_id) return channel_id.error_value();
   if (!b->install) return not_available("install");
   // Dropped when the body returns, which sends the channel's end marker.
   auto channel = host.channel(call.window_label, *channel_id);
@@ -55,7 +68,7 @@ Result<Json> install_command_task(const Bodies& b, const CommandHost& host,
 Result<Json> uninstall_command_task(const Bodies& b, const CommandHost&,
                                     const shell::Invocation& call) {
   auto id = read_text_arg("uninstall", "id", call.args);
-  if (!id) return Error{id.error()};
+  if (!id) return id.error_value();
   if (!b->uninstall) return not_available("uninstall");
   return Json(b->uninstall(std::move(*id)));
 }
@@ -69,16 +82,16 @@ Result<Json> read_servers_command_task(const Bodies& b, const CommandHost&,
 Result<Json> open_settings_command_task(const Bodies& b, const CommandHost&,
                                         const shell::Invocation&) {
   if (!b->open_settings) return not_available("open_settings");
-  if (auto opened = b->open_settings(); !opened) return Error{opened.error()};
+  if (auto opened = b->open_settings(); !opened) return opened.error_value();
   return Json(nullptr);
 }
 
 Result<Json> change_connect_command_task(const Bodies& b, const CommandHost&,
                                          const shell::Invocation& call) {
   auto client_id = read_text_arg("change_connect", "clientId", call.args);
-  if (!client_id) return Error{client_id.error()};
+  if (!client_id) return client_id.error_value();
   auto enabled = read_bool_arg("change_connect", "enabled", call.args);
-  if (!enabled) return Error{enabled.error()};
+  if (!enabled) return enabled.error_value();
   if (!b->change_connect) return not_available("change_connect");
   return change_connect_result_map(b->change_connect(std::move(*client_id), *enabled));
 }

@@ -3,13 +3,13 @@
 #include <pthread.h>
 #include <spdlog/spdlog.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
 
-#include "lib/startup.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/session_end.hpp"
 
@@ -102,6 +102,14 @@ void run(const Program& program, const RunOptions& options) {
   spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
   std::fflush(stdout);
   std::_Exit(0);
+}
+
+void fail_startup(const std::string& message) {
+  spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  // Tasks may still run; they are dropped, never joined.
+  std::_Exit(101);
 }
 
 }  // namespace ambrin::lib

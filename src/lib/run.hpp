@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "lib/dispatch_command.hpp"
@@ -33,5 +34,8 @@ RunOptions parse_run_options(const std::vector<std::string>& args);
 // main loop until the last window closes; then ends the process. Start-up
 // failures end it with exit code 101.
 [[noreturn]] void run(const Program& program, const RunOptions& options);
+
+// Ends start-up: the message on standard error, exit code 101.
+[[noreturn]] void fail_startup(const std::string& message);
 
 }  // namespace ambrin::lib

@@ -1,6 +1,6 @@
 #include "lib/setup.hpp"
 
-#include "lib/startup.hpp"
+#include "lib/run.hpp"
 #include "platform/log.hpp"
 #include "window/sizing.hpp"
 

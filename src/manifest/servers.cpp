@@ -3,11 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "platform/digest.hpp"
+#include "platform/file_read.hpp"
 #include "platform/file_write.hpp"
 #include "platform/log.hpp"
 #include "util/utf8.hpp"
@@ -113,11 +112,9 @@ std::string read_catalogue_cache(const AppPaths& paths) {
   const auto path = catalogue_cache_path(paths);
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return "{}";
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return "{}";
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad() || !utf8::is_valid(text)) return "{}";
-  return text;
+  auto text = read_whole_file(path);
+  if (!text || !utf8::is_valid(*text)) return "{}";
+  return std::move(*text);
 }
 
 }  // namespace ambrin::manifest

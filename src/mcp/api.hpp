@@ -4,6 +4,7 @@
 
 #include "core/records.hpp"
 #include "mcp/context.hpp"
+#include "mcp/gateway_start.hpp"
 #include "shell/ipc.hpp"
 
 namespace ambrin::mcp {
@@ -15,5 +16,11 @@ std::string install(const McpContext& context, const McpServerMeta& metadata,
 
 // Command `uninstall`: removes the server's package folder; "uninstalled".
 std::string uninstall(const McpContext& context, const std::string& id);
+
+// Command `reload`: a gateway start; "started" once that gateway's output has ended.
+std::string reload(const McpContext& context, const WriteGatewayConfig& write_config);
+
+// Command `stop`: ends the gateway.
+void stop(const McpContext& context);
 
 }  // namespace ambrin::mcp

@@ -47,16 +47,16 @@ Result<ProxyStdioServer> catalogue_entry(const McpServer& server, const GatewayR
 Result<GatewayRuntimes> host_gateway_runtimes(const AppPaths& paths) {
   // Read once for the whole write rather than once per server.
   auto read = read_versions(paths);
-  if (!read) return err(read.error());
+  if (!read) return read.error_value();
   const std::optional<Versions> versions = std::move(*read);
   auto dirs = sidecar::sidecar_runtime_dirs(paths, versions);
-  if (!dirs) return err(dirs.error());
+  if (!dirs) return dirs.error_value();
   std::vector<std::string> dir_texts;
   for (const auto& dir : *dirs) dir_texts.push_back(utf8_lossy(dir.string()));
   auto additional_path = platform::host_conventions().join_path_list(dir_texts);
-  if (!additional_path) return err(additional_path.error());
+  if (!additional_path) return additional_path.error_value();
   auto commands = sidecar::sidecar_commands(paths, versions);
-  if (!commands) return err(commands.error());
+  if (!commands) return commands.error_value();
   std::map<std::string, std::string> programs;
   for (const auto& [name, program] : *commands) programs[name] = utf8_lossy(program.string());
   return GatewayRuntimes{
@@ -134,7 +134,7 @@ Result<std::filesystem::path> write_gateway_config(const AppPaths& paths,
     std::filesystem::create_directories(path.parent_path(), ignored);
   }
   auto written = write_file_atomically(path, text);
-  if (!written) return err(written.error());
+  if (!written) return written.error_value();
   return path;
 }
 
@@ -142,7 +142,7 @@ Result<std::filesystem::path> write_gateway_config(const AppPaths& paths,
                                                    const std::optional<StoreEntries>& servers_store,
                                                    const std::optional<StoreEntries>& mcp_store) {
   auto runtimes = host_gateway_runtimes(paths);
-  if (!runtimes) return err(runtimes.error());
+  if (!runtimes) return runtimes.error_value();
   return write_gateway_config(paths, servers_store, mcp_store, *runtimes);
 }
 

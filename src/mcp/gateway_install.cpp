@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <system_error>
 
 #include "core/versions.hpp"
 #include "mcp/gateway_env.hpp"
 #include "mcp/gateway_paths.hpp"
 #include "platform/file_read.hpp"
+#include "platform/file_write.hpp"
 #include "platform/log.hpp"
 #include "sidecar/nodejs/node_sidecar.hpp"
 #include "util/text.hpp"
@@ -38,12 +38,10 @@ bool path_exists(const fs::path& path) {
   return fs::exists(path, ec);
 }
 
-// Writes the whole file, replacing an earlier one.
+// Writes the whole file, replacing an earlier one; the error is the system's reason.
 Result<void> write_text(const fs::path& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) file << text;
-  if (file) file.close();
-  if (!file) return err(std::error_code(errno, std::generic_category()).message());
+  if (const auto failed = replace_file(path, text, {.mode = std::nullopt}))
+    return err(failed.message());
   return {};
 }
 

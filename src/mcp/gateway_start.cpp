@@ -92,15 +92,6 @@ void start_gateway(const McpContext& context, const WriteGatewayConfig& write_co
   std::erase(starts.spawned, gateway->pid);
 }
 
-std::string reload(const McpContext& context, const WriteGatewayConfig& write_config) {
-  start_gateway(context, write_config);
-  return "started";
-}
-
-void stop(const McpContext& context) {
-  destroy_gateway(context);
-}
-
 void close_gateway(const McpContext& context) {
   std::vector<int> spawned;
   {

@@ -17,13 +17,7 @@ using WriteGatewayConfig = std::function<Result<std::filesystem::path>()>;
 // in an environment of its own, logging its output until the output ends.
 void start_gateway(const McpContext& context, const WriteGatewayConfig& write_config);
 
-// Command `reload`: a gateway start; "started" once that gateway's output has ended.
-std::string reload(const McpContext& context, const WriteGatewayConfig& write_config);
-
-// Command `stop`: ends the gateway.
-void stop(const McpContext& context);
-
-// The program's close: ends the gateway as `stop` does, also one whose start is
+// The program's close: ends the gateway as the command `stop` does, also one whose start is
 // under way and has not written its pid file yet, and lets no gateway start after it.
 void close_gateway(const McpContext& context);
 

@@ -27,12 +27,12 @@ Result<AppPaths> app_paths_from(const EnvLookup& env, std::filesystem::path exec
     if (paths.home.empty()) return err("HOME is not set");
     return paths.home / fallback;
   };
-  auto local_data = xdg("XDG_DATA_HOME", ".local/share");
-  if (!local_data) return Error{local_data.error()};
-  auto roaming_data = xdg("XDG_CONFIG_HOME", ".config");
-  if (!roaming_data) return Error{roaming_data.error()};
-  paths.local_data = std::move(*local_data);
-  paths.roaming_data = std::move(*roaming_data);
+  auto data_home = xdg("XDG_DATA_HOME", ".local/share");
+  if (!data_home) return data_home.error_value();
+  auto config_home = xdg("XDG_CONFIG_HOME", ".config");
+  if (!config_home) return config_home.error_value();
+  paths.data_home = std::move(*data_home);
+  paths.config_home = std::move(*config_home);
   paths.executable_dir = std::move(executable_dir);
   paths.identifier = std::move(identifier);
   return paths;

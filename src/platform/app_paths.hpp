@@ -14,15 +14,15 @@ namespace ambrin {
 // folder at a temporary one.
 struct AppPaths {
   std::filesystem::path home;            // the user's home folder; empty when HOME is not set
-  std::filesystem::path local_data;      // $XDG_DATA_HOME (~/.local/share)
-  std::filesystem::path roaming_data;    // $XDG_CONFIG_HOME (~/.config)
+  std::filesystem::path data_home;       // $XDG_DATA_HOME (~/.local/share)
+  std::filesystem::path config_home;     // $XDG_CONFIG_HOME (~/.config)
   std::filesystem::path executable_dir;  // the folder of the running executable
   std::string identifier;                // the application identifier
 
   // Per-user state: catalogue cache, gateway files, server packages.
-  std::filesystem::path app_data() const { return local_data / identifier; }
-  // Where the stores live.
-  std::filesystem::path roaming_app_data() const { return roaming_data / identifier; }
+  std::filesystem::path app_data() const { return data_home / identifier; }
+  // The program's own config folder, where the stores live.
+  std::filesystem::path app_config_dir() const { return config_home / identifier; }
   std::filesystem::path log_dir() const { return app_data() / "logs"; }
   // The resource folder is the executable's folder; delivered files lie in its `resources`.
   std::filesystem::path resource_dir() const { return executable_dir; }

@@ -9,29 +9,34 @@
 #include "platform/unique_fd.hpp"
 
 namespace ambrin {
-namespace {
 
-namespace fs = std::filesystem;
-
-Error system_error() {
-  return err(std::strerror(errno));
+Result<std::string> read_whole_file(const std::filesystem::path& path) {
+  std::string content;
+  if (const int code = read_whole_file_into(AT_FDCWD, path.c_str(), content))
+    return err(std::strerror(code));
+  return content;
 }
 
-}  // namespace
-
-Result<std::string> read_whole_file(const fs::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return system_error();
-  std::string content;
-  char buffer[65536];
+int read_whole_file_into(int dir_fd, const char* relative, std::string& out, bool short_read_ends) {
+  out.clear();
+  const UniqueFd fd(::openat(dir_fd, relative, O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return errno;
+  if (out.capacity() < 4096) out.reserve(4096);
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return system_error();
+    const std::size_t used = out.size();
+    if (used == out.capacity()) out.reserve(used * 2);
+    out.resize(out.capacity());
+    const std::size_t room = out.size() - used;
+    const ssize_t got = ::read(fd.get(), out.data() + used, room);
+    if (got > 0) {
+      out.resize(used + static_cast<std::size_t>(got));
+      if (short_read_ends && static_cast<std::size_t>(got) < room) return 0;
+      continue;
     }
-    if (n == 0) return content;
-    content.append(buffer, static_cast<std::size_t>(n));
+    const int code = got < 0 ? errno : 0;
+    out.resize(used);
+    if (code == EINTR) continue;
+    return code;
   }
 }
 

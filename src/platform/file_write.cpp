@@ -9,10 +9,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 
+#include "platform/file_read.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace ambrin {
@@ -96,13 +96,12 @@ void remove_stale_temporaries(const fs::path& target) {
 
 // The process's umask, read without changing it (umask(2) would, for every thread).
 mode_t process_umask() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("Umask:"))
-      return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-  }
-  return 022;
+  const auto status = read_whole_file("/proc/self/status");
+  if (!status) return 022;
+  const std::string_view key = "\nUmask:";
+  const auto at = status->find(key);
+  if (at == std::string::npos) return 022;
+  return static_cast<mode_t>(std::strtoul(status->c_str() + at + key.size(), nullptr, 8));
 }
 
 mode_t mode_for(const fs::path& target, const AtomicWriteOptions& options) {

@@ -5,12 +5,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "platform/file_read.hpp"
 #include "platform/unique_fd.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
@@ -21,27 +21,7 @@ namespace {
 // Reads a /proc file whole into `out`, whose room is kept from call to call;
 // false when it cannot be read.
 bool read_proc_file_at(int dir_fd, const char* relative, std::string& out) {
-  out.clear();
-  const int fd = ::openat(dir_fd, relative, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const UniqueFd file(fd);
-  if (out.capacity() < 4096) out.reserve(4096);
-  for (;;) {
-    const std::size_t used = out.size();
-    if (used == out.capacity()) out.reserve(used * 2);
-    out.resize(out.capacity());
-    const std::size_t room = out.size() - used;
-    const ssize_t got = ::read(fd, out.data() + used, room);
-    if (got > 0) {
-      out.resize(used + static_cast<std::size_t>(got));
-      // These files hand out all they hold while there is room: a short read is the end.
-      if (static_cast<std::size_t>(got) < room) return true;
-      continue;
-    }
-    out.resize(used);
-    if (got < 0 && errno == EINTR) continue;
-    return got == 0;
-  }
+  return read_whole_file_into(dir_fd, relative, out, true) == 0;
 }
 
 // Calls `visit(pid, name)` for every process folder of `proc_root`, with

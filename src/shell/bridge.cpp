@@ -52,7 +52,7 @@ void Bridge::receive(const PageCaller& caller, std::string_view message) const {
 
   if (invocation.command.starts_with("plugin:")) {
     if (auto allowed = permission_(invocation); !allowed) {
-      reply(Error{allowed.error()});
+      reply(allowed.error_value());
       return;
     }
     const FacilityOp* op = facilities_.find(invocation.command);

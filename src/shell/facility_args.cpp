@@ -35,7 +35,7 @@ std::string_view operation_name(const Invocation& invocation) {
 
 Result<std::string> string_arg(const Invocation& invocation, std::string_view key) {
   auto value = member(invocation, key);
-  if (!value) return Error{value.error()};
+  if (!value) return value.error_value();
   if (!(*value)->is_string()) {
     return invalid(invocation, key,
                    "invalid type: " + std::string((*value)->type_name()) + ", expected a string");
@@ -45,7 +45,7 @@ Result<std::string> string_arg(const Invocation& invocation, std::string_view ke
 
 Result<std::uint32_t> rid_arg(const Invocation& invocation, std::string_view key) {
   auto value = member(invocation, key);
-  if (!value) return Error{value.error()};
+  if (!value) return value.error_value();
   const auto& number = **value;
   if (!number.is_number_integer() || number.get<std::int64_t>() < 0 ||
       number.get<std::int64_t>() > std::numeric_limits<std::uint32_t>::max()) {
@@ -56,7 +56,7 @@ Result<std::uint32_t> rid_arg(const Invocation& invocation, std::string_view key
 
 Result<nlohmann::json> value_arg(const Invocation& invocation, std::string_view key) {
   auto value = member(invocation, key);
-  if (!value) return Error{value.error()};
+  if (!value) return value.error_value();
   return **value;
 }
 

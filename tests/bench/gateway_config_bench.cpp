@@ -97,7 +97,7 @@ class ProgramLog {
 void WriteGatewayConfig(benchmark::State& state) {
   const auto count = static_cast<int>(state.range(0));
   testing::RuntimeHome home;
-  const ProgramLog log(home.paths().local_data / "ambrin.log");
+  const ProgramLog log(home.paths().data_home / "ambrin.log");
   // The stores' contents are copied out by the caller before the write.
   const std::optional<StoreEntries> servers = catalogue_servers(count * 7 / 10);
   const std::optional<StoreEntries> mcp = manual_servers(count - count * 7 / 10);

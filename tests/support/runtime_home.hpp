@@ -19,8 +19,8 @@ struct RuntimeHome {
   explicit RuntimeHome(const std::string& gateway_version = "1.2.3",
                        const std::string& node_version = "22.24.0") {
     context.paths = AppPaths{.home = dir / "home",
-                             .local_data = dir / "data",
-                             .roaming_data = dir / "config",
+                             .data_home = dir / "data",
+                             .config_home = dir / "config",
                              .executable_dir = dir / "app",
                              .identifier = "com.ambrin.test"};
     context.environment = platform::own_environment();

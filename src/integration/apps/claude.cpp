@@ -10,7 +10,7 @@ const ClientFacts& ClaudeApp::facts() const {
 
 std::filesystem::path ClaudeApp::app_dir(const AppPaths& paths) const {
   // Claude Desktop keeps its settings under the user's configuration base ($XDG_CONFIG_HOME).
-  return paths.roaming_data / "Claude";
+  return paths.config_home / "Claude";
 }
 
 }  // namespace ambrin::integration

@@ -15,7 +15,7 @@ namespace ambrin::shell {
 
 ShellFacilities::ShellFacilities(App& app)
     : events([&app](const std::string& label, std::uint32_t id) { return app.channel(label, id); }),
-      stores(app.paths().roaming_app_data(), resources, std::make_shared<ThreadTimer>(),
+      stores(app.paths().app_config_dir(), resources, std::make_shared<ThreadTimer>(),
              [this](const std::string& event, const nlohmann::json& payload) {
                events.emit(event, payload);
              }) {}

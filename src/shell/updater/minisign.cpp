@@ -129,11 +129,11 @@ Result<void> verify_release(std::string_view public_key_base64, std::string_view
   auto key_text = decode_base64(trim(public_key_base64));
   if (!key_text) return err("invalid minisign public key: " + key_text.error());
   auto key = parse_public_key(*key_text);
-  if (!key) return err(key.error());
+  if (!key) return key.error_value();
   auto signature_text = decode_base64(trim(signature_base64));
   if (!signature_text) return err("invalid minisign signature: " + signature_text.error());
   auto signature = parse_signature(*signature_text);
-  if (!signature) return err(signature.error());
+  if (!signature) return signature.error_value();
   return verify(*key, *signature, data);
 }
 

@@ -154,12 +154,12 @@ Result<void> unpack_archive(std::string_view bytes, const fs::path& destination)
   int status;
   while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
     auto inner = inner_path(archive_entry_pathname(entry));
-    if (!inner) return err(inner.error());
+    if (!inner) return inner.error_value();
     if (inner->empty()) continue;
     archive_entry_set_pathname(entry, (destination / *inner).c_str());
     if (const char* target = archive_entry_hardlink(entry)) {
       auto linked = inner_path(target);
-      if (!linked) return err(linked.error());
+      if (!linked) return linked.error_value();
       archive_entry_set_hardlink(entry, (destination / *linked).c_str());
     }
     if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
@@ -189,9 +189,10 @@ Result<void> unpack_archive(std::string_view bytes, const fs::path& destination)
 Result<fs::path> install_program_tree(const InstalledProgram& program, std::string_view archive) {
   const fs::path releases = program.root / kReleases;
   auto folder = make_tree_folder(releases);
-  if (!folder) return err(folder.error());
+  if (!folder) return folder.error_value();
   NewTree tree(*folder);
-  if (auto unpacked = unpack_archive(archive, tree.path()); !unpacked) return err(unpacked.error());
+  if (auto unpacked = unpack_archive(archive, tree.path()); !unpacked)
+    return unpacked.error_value();
 
   std::error_code ec;
   const fs::path executable = tree.path() / program.executable_name;
@@ -203,7 +204,7 @@ Result<fs::path> install_program_tree(const InstalledProgram& program, std::stri
   }
   sync_folder(tree.path(), true);  // the new files reach the disk before the link names them
   if (auto switched = switch_current(program.root, tree.path()); !switched) {
-    return err(switched.error());
+    return switched.error_value();
   }
   tree.keep();
   remove_other_trees(releases, tree.path(), program.running_tree);

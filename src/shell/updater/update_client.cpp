@@ -40,7 +40,7 @@ Result<std::optional<AvailableUpdate>> check_for_update(const UpdaterOptions& op
     }
   }
   auto current = parse_semver(options.current_version);
-  if (!current) return err(current.error());
+  if (!current) return current.error_value();
 
   std::optional<std::string> last_error;
   for (const auto& endpoint : options.endpoints) {
@@ -88,14 +88,14 @@ Result<std::string> download_update(const UpdaterOptions& options, const Release
     }
     events({{"event", "Progress"}, {"data", {{"chunkLength", chunk.size()}}}});
   });
-  if (!response) return err(response.error());
+  if (!response) return response.error_value();
   if (!success(response->status)) {
     return err("Download request failed with status: " + std::to_string(response->status));
   }
   events({{"event", "Finished"}});
   if (auto verified = verify_release(options.pubkey, release.signature, response->body);
       !verified) {
-    return err(verified.error());
+    return verified.error_value();
   }
   return std::move(response->body);
 }
@@ -103,7 +103,7 @@ Result<std::string> download_update(const UpdaterOptions& options, const Release
 Result<std::filesystem::path> install_update(const UpdaterOptions& options,
                                              std::string_view archive) {
   auto program = find_installed_program(options.executable);
-  if (!program) return err(program.error());
+  if (!program) return program.error_value();
   return install_program_tree(*program, archive);
 }
 

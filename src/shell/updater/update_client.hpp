@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/updater/manifest.hpp"
+#include "shell/updater/release_manifest.hpp"
 #include "util/result.hpp"
 
 namespace ambrin::shell::updater {

@@ -18,15 +18,15 @@ class ClientHome {
  public:
   ClientHome() {
     paths_.home = root();
-    paths_.roaming_data = root() / ".config";
-    paths_.local_data = root() / ".local" / "share";
+    paths_.config_home = root() / ".config";
+    paths_.data_home = root() / ".local" / "share";
     paths_.executable_dir = root() / "bin";
     paths_.identifier = "com.ambrin.test";
   }
   const AppPaths& paths() const { return paths_; }
   const std::filesystem::path& root() const { return folder_.path(); }
 
-  std::filesystem::path claude_dir() const { return paths_.roaming_data / "Claude"; }
+  std::filesystem::path claude_dir() const { return paths_.config_home / "Claude"; }
   std::filesystem::path windsurf_dir() const { return root() / ".codeium" / "windsurf"; }
   std::filesystem::path cursor_dir() const { return root() / ".cursor"; }
   std::filesystem::path claude_file() const { return claude_dir() / "claude_desktop_config.json"; }

@@ -80,7 +80,7 @@ class FakeService {
 class CatalogueRefreshTest : public ::testing::Test {
  protected:
   CatalogueRefreshTest() {
-    paths_.local_data = temp_.path() / "data";
+    paths_.data_home = temp_.path() / "data";
     paths_.identifier = "app.test";
     std::filesystem::create_directories(catalogue_cache_path(paths_).parent_path());
   }
@@ -229,7 +229,7 @@ TEST_F(CatalogueRefreshTest, LoopPausesThreeHundredToThreeHundredFiftyNineWholeM
 }
 
 TEST_F(CatalogueRefreshTest, InitMakesTheCacheFolderAndStartsTheLoop) {
-  paths_.local_data = temp_.path() / "fresh" / "data";
+  paths_.data_home = temp_.path() / "fresh" / "data";
   testing::FakeTiming fake;
   fake.now = now_;
   std::function<void()> task;
@@ -250,7 +250,7 @@ TEST_F(CatalogueRefreshTest, InitMakesTheCacheFolderAndStartsTheLoop) {
 
 TEST_F(CatalogueRefreshTest, InitFailsWhenTheCacheFolderCannotBeMade) {
   testing::write_file(temp_.path() / "blocked", "a file where a folder should be");
-  paths_.local_data = temp_.path() / "blocked";
+  paths_.data_home = temp_.path() / "blocked";
   bool spawned = false;
   auto started = init_catalogue(
       paths_, refresh().settings, [&](std::function<void()>) { spawned = true; },

@@ -274,7 +274,7 @@ TEST(GatewayConfig, IllFormedUtf8InAProgramPathBecomesAReplacementCharacter) {
 TEST(GatewayConfig, WritesTheFileForTheUserAloneAndAnswersItsPath) {
   testing::ScratchDir temp;
   AppPaths paths;
-  paths.local_data = temp.path();
+  paths.data_home = temp.path();
   paths.identifier = "app.test";
   const auto mcp = store(
       R"({"s":{"name":"s","enabled":true,"configure":{"url":"u","headers":{"X-Key":"secret"}}}})");
@@ -294,7 +294,7 @@ TEST(GatewayConfig, WritesTheFileForTheUserAloneAndAnswersItsPath) {
 TEST(GatewayConfig, UnwritableFileIsAnError) {
   testing::ScratchDir temp;
   AppPaths paths;
-  paths.local_data = temp.path();
+  paths.data_home = temp.path();
   paths.identifier = "app.test";
   testing::write_file(temp.path() / "app.test", "a file where the app-data folder should be");
   auto written = write_gateway_config(paths, std::nullopt, std::nullopt, test_runtimes());

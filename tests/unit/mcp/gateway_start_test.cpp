@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "mcp/api.hpp"
 #include "mcp/gateway_paths.hpp"
 #include "mcp/process/managed.hpp"
 #include "platform/processes.hpp"

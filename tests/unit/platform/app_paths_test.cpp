@@ -21,7 +21,7 @@ EnvLookup env_of(std::map<std::string, std::string> vars) {
 TEST(AppPaths, FollowsXdgVariablesAndTheirDefaults) {
   struct Case {
     std::map<std::string, std::string> env;
-    std::string local, roaming;
+    std::string data, config;
   } cases[] = {
       {{{"HOME", "/h"}}, "/h/.local/share/id", "/h/.config/id"},
       {{{"HOME", "/h"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}}, "/d/id", "/c/id"},
@@ -34,9 +34,9 @@ TEST(AppPaths, FollowsXdgVariablesAndTheirDefaults) {
   for (const auto& c : cases) {
     auto paths = app_paths_from(env_of(c.env), "/opt/ambrin", "id");
     ASSERT_TRUE(paths.ok());
-    EXPECT_EQ(paths->app_data(), c.local);
-    EXPECT_EQ(paths->roaming_app_data(), c.roaming);
-    EXPECT_EQ(paths->log_dir(), std::filesystem::path(c.local) / "logs");
+    EXPECT_EQ(paths->app_data(), c.data);
+    EXPECT_EQ(paths->app_config_dir(), c.config);
+    EXPECT_EQ(paths->log_dir(), std::filesystem::path(c.data) / "logs");
     EXPECT_EQ(paths->resources(), "/opt/ambrin/resources");
   }
 }

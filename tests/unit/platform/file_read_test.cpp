@@ -1,6 +1,11 @@
 #include "platform/file_read.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/unique_fd.hpp"
 
 #include "support/scratch_dir.hpp"
 
@@ -34,6 +39,33 @@ TEST(ReadWholeFile, AnswersTheSystemsReasonWhenItCannotRead) {
     ASSERT_FALSE(text) << c.path;
     EXPECT_EQ(text.error(), c.error) << c.path;
   }
+}
+
+TEST(ReadWholeFileInto, ReadsFromAFolderIntoAReusedBufferAndAnswersTheErrno) {
+  testing::ScratchDir temp;
+  testing::write_file(temp.path() / "long", std::string(10000, 'l'));
+  testing::write_file(temp.path() / "short", "abc");
+  const UniqueFd folder(::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(folder.valid());
+
+  std::string buffer;
+  ASSERT_EQ(read_whole_file_into(folder.get(), "long", buffer), 0);
+  EXPECT_EQ(buffer, std::string(10000, 'l'));
+  ASSERT_EQ(read_whole_file_into(folder.get(), "short", buffer), 0);
+  EXPECT_EQ(buffer, "abc");
+
+  EXPECT_EQ(read_whole_file_into(folder.get(), "missing", buffer), ENOENT);
+  EXPECT_EQ(buffer, "");
+  EXPECT_EQ(read_whole_file_into(AT_FDCWD, temp.path().c_str(), buffer), EISDIR);
+  EXPECT_EQ(buffer, "");
+}
+
+TEST(ReadWholeFileInto, EndingAtAShortReadGivesTheSameProcFile) {
+  std::string whole, shortcut;
+  ASSERT_EQ(read_whole_file_into(AT_FDCWD, "/proc/self/cmdline", whole), 0);
+  ASSERT_EQ(read_whole_file_into(AT_FDCWD, "/proc/self/cmdline", shortcut, true), 0);
+  EXPECT_FALSE(whole.empty());
+  EXPECT_EQ(shortcut, whole);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "shell/updater/manifest.hpp"
+#include "shell/updater/release_manifest.hpp"
 #include "shell/updater/update_client.hpp"
 #include "support/local_http_server.hpp"
 #include "support/minisign_signer.hpp"

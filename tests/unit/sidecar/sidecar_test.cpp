@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 struct Runtimes : ::testing::Test {
   testing::ScratchDir dir;
   AppPaths paths{.home = dir / "home",
-                 .local_data = dir / "data",
-                 .roaming_data = dir / "config",
+                 .data_home = dir / "data",
+                 .config_home = dir / "config",
                  .executable_dir = dir / "app",
                  .identifier = "com.ambrin.test"};
   fs::path node_dir = dir / "app/resources/node/node-22.24.0-linux-x64/bin";

@@ -1,4 +1,4 @@
-#include "shell/updater/manifest.hpp"
+#include "shell/updater/release_manifest.hpp"
 
 #include <gtest/gtest.h>
 

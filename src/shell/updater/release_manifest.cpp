@@ -1,4 +1,4 @@
-#include "shell/updater/manifest.hpp"
+#include "shell/updater/release_manifest.hpp"
 
 namespace ambrin::shell::updater {
 namespace {
@@ -41,13 +41,13 @@ std::string release_target() {
 Result<Release> read_release(const nlohmann::json& manifest, std::string_view target) {
   if (!manifest.is_object()) return err("invalid release manifest: not a JSON object");
   auto version_text = text_member(manifest, "version", "");
-  if (!version_text) return err(version_text.error());
+  if (!version_text) return version_text.error_value();
   auto version = parse_semver(*version_text);
-  if (!version) return err(version.error());
+  if (!version) return version.error_value();
   auto notes = optional_text(manifest, "notes");
-  if (!notes) return err(notes.error());
+  if (!notes) return notes.error_value();
   auto pub_date = optional_text(manifest, "pub_date");
-  if (!pub_date) return err(pub_date.error());
+  if (!pub_date) return pub_date.error_value();
 
   const nlohmann::json* platform = &manifest;
   std::string where;
@@ -63,9 +63,9 @@ Result<Release> read_release(const nlohmann::json& manifest, std::string_view ta
     where = " of platform `" + std::string(target) + "`";
   }
   auto url = text_member(*platform, "url", where);
-  if (!url) return err(url.error());
+  if (!url) return url.error_value();
   auto signature = text_member(*platform, "signature", where);
-  if (!signature) return err(signature.error());
+  if (!signature) return signature.error_value();
   return Release{std::move(*version), std::move(*notes), std::move(*pub_date), std::move(*url),
                  std::move(*signature)};
 }
