@@ -6,9 +6,9 @@
 // usage: node bench/scale.mjs [Node.js to run the gateway with, by default this one]
 import { execFileSync, spawn } from "node:child_process";
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { freePort } from "./free-port.mjs";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { SSEClientTransport } from "@modelcontextprotocol/sdk/client/sse.js";
 import { ToolListChangedNotificationSchema } from "@modelcontextprotocol/sdk/types.js";
@@ -23,17 +23,6 @@ const standIn = new URL("../test/fixtures/stand-in-server.sh", import.meta.url).
 const work = mkdtempSync(join(tmpdir(), "gateway-scale-"));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = createServer();
-    srv.once("error", reject);
-    srv.listen(0, "127.0.0.1", () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-  });
-}
 
 function writeConfig(count) {
   const servers = Array.from({ length: count }, (_, i) => ({ id: `s${i}`, command: "/bin/sh", args: [standIn, `s${i}`] }));
