@@ -8,6 +8,9 @@ export default defineConfig({
   build: {
     outDir: "dist",
     emptyOutDir: true,
+    // The program serves the pages from memory and its responses are not cached, so a preload
+    // and the import that follows would each fetch and parse the chunk.
+    modulePreload: false,
   },
   test: {
     environment: "jsdom",

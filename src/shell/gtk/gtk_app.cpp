@@ -110,6 +110,13 @@ Result<void> GtkApp::create_declared_windows() {
 }
 
 bool GtkApp::open_display() {
+  // Engine settings for pages that are small and mostly still. The web processes read them from
+  // the environment they inherit, so they are made before any starts; a value the user set is
+  // kept. Painting on the CPU costs far less memory than painting through GL (software GL where
+  // there is no GPU); the page's scripts are short-lived event handlers that never run long
+  // enough to repay the optimising compiler's memory.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  g_setenv("JSC_useDFGJIT", "false", FALSE);
   return gtk_init_check(nullptr, nullptr);
 }
 
