@@ -1,11 +1,13 @@
 #include "platform/process_reader.hpp"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -71,38 +73,71 @@ bool kernel_reports_reaping() {
   return major > 6 || (major == 6 && minor >= 9);
 }
 
+// Whether /proc numbers processes as this process sees them, so that the last id handed out in
+// this process's namespace speaks of the processes /proc lists.
+bool proc_is_own_namespace() {
+  char self[32];
+  const ssize_t got = ::readlink("/proc/self", self, sizeof self);
+  return got > 0 && std::string_view(self, static_cast<std::size_t>(got)) ==
+                        std::to_string(static_cast<unsigned>(::getpid()));
+}
+
 }  // namespace
 
-ProcessReader::ProcessReader() : ProcessReader(default_pidfd_room(), kernel_reports_reaping()) {}
+ProcessReader::Options ProcessReader::machine_options() {
+  return {default_pidfd_room(), kernel_reports_reaping(), proc_is_own_namespace()};
+}
 
-ProcessReader::ProcessReader(std::size_t pidfd_room, bool reaping_reported)
+ProcessReader::ProcessReader() : ProcessReader(machine_options()) {}
+
+ProcessReader::ProcessReader(Options options)
     : dir_(::opendir("/proc"), ::closedir),
       epoll_(::epoll_create1(EPOLL_CLOEXEC)),
-      pidfd_room_(epoll_.valid() ? pidfd_room : 0),
-      reaping_reported_(reaping_reported) {}
+      last_pid_(options.last_pid_readable
+                    ? ::open("/proc/sys/kernel/ns_last_pid", O_RDONLY | O_CLOEXEC)
+                    : -1),
+      options_(options) {
+  if (!epoll_.valid()) options_.pidfd_room = 0;
+}
 
 std::vector<std::uint32_t> ProcessReader::list() {
-  std::vector<std::uint32_t> out;
-  if (!dir_) return out;
+  char text[32];
+  const ssize_t got = last_pid_.valid() ? ::pread(last_pid_.get(), text, sizeof text, 0) : -1;
+  std::string last_pid = got > 0 ? std::string(text, static_cast<std::size_t>(got)) : "";
+  // No id handed out since the previous listing began: every process there is now was there
+  // throughout that listing, so it was listed.
+  if (!last_pid.empty() && last_pid == last_pid_listed_) return listing_;
+  last_pid_listed_ = std::move(last_pid);
+  listing_.clear();
+  if (!dir_) return listing_;
   ::rewinddir(dir_.get());
   while (const dirent* entry = ::readdir(dir_.get())) {
     const std::string_view name(entry->d_name);
     std::uint32_t pid = 0;
     const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (error == std::errc() && end == name.data() + name.size()) out.push_back(pid);
+    if (error == std::errc() && end == name.data() + name.size()) listing_.push_back(pid);
   }
-  return out;
+  return listing_;
 }
 
 void ProcessReader::note_exits() {
   if (held_.empty()) return;
   events_.resize(held_.size() + 16);
-  const int count = ::epoll_wait(epoll_.get(), events_.data(), static_cast<int>(events_.size()), 0);
+  const int room = static_cast<int>(events_.size());
+  int count = 0;
+  do {
+    count = ::epoll_wait(epoll_.get(), events_.data(), room, 0);
+  } while (count < 0 && errno == EINTR);
+  if (count < 0 || count == room) {
+    // Perhaps not told of every exit: nothing held can be trusted.
+    held_.clear();
+    return;
+  }
   for (int i = 0; i < count; ++i) {
     const auto pid = static_cast<std::uint32_t>(events_[i].data.u64);
     const auto it = held_.find(pid);
     if (it == held_.end()) continue;
-    if (!reaping_reported_ || (events_[i].events & (EPOLLHUP | EPOLLERR)) != 0) {
+    if (!options_.reaping_reported || (events_[i].events & (EPOLLHUP | EPOLLERR)) != 0) {
       // Reaped, or it may be: its id may name another process by now.
       held_.erase(it);
       continue;
@@ -148,6 +183,12 @@ std::vector<ProcessParent> ProcessReader::parents() {
   }
   read_parents(unread, out);
   std::erase_if(held_, [&](const auto& entry) { return entry.second.listed != call_; });
+  // Kept for the next listing: the processes found, without those that ended unheld.
+  listing_.clear();
+  for (const auto& process : out) listing_.push_back(process.pid);
+  for (const auto& [pid, held] : held_) {
+    if (held.ended) listing_.push_back(pid);
+  }
   return out;
 }
 
@@ -162,7 +203,7 @@ void ProcessReader::read_parents(const std::vector<std::uint32_t>& pids,
     std::optional<std::uint32_t> parent;
   };
   std::vector<Read> reads(pids.size());
-  std::size_t room = pidfd_room_ > held_.size() ? pidfd_room_ - held_.size() : 0;
+  std::size_t room = options_.pidfd_room > held_.size() ? options_.pidfd_room - held_.size() : 0;
   for (std::size_t i = 0; i < pids.size(); ++i) {
     reads[i].pid = pids[i];
     reads[i].opens = room > 0 && !held_.contains(pids[i]);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -25,13 +26,23 @@ struct ProcessParent {
 // for the moment it is made. Between calls it holds a pidfd on each process it has read: a
 // process's parent id changes only when its parent ends, and the pidfds tell which processes
 // have ended, so a call reads again only the processes that are new, whose parent has ended, or
-// that it holds no pidfd on. Large batches are read on a few threads.
+// that it holds no pidfd on. /proc is listed again only when a process id has been handed out
+// since the previous listing. Large batches are read on a few threads.
 class ProcessReader {
  public:
+  struct Options {
+    std::size_t pidfd_room;  // at most this many pidfds are held
+    // A pidfd tells when its process is reaped (EPOLLHUP), so an ended process can be
+    // remembered until then.
+    bool reaping_reported;
+    // The last process id handed out may be read, to tell whether a listing still holds.
+    bool last_pid_readable;
+  };
+  // The options this machine allows.
+  static Options machine_options();
+
   ProcessReader();
-  // At most `pidfd_room` pidfds are held; `reaping_reported`: a pidfd tells when its process is
-  // reaped (EPOLLHUP), so an ended process can be remembered until then.
-  ProcessReader(std::size_t pidfd_room, bool reaping_reported);
+  explicit ProcessReader(Options options);
   ProcessReader(const ProcessReader&) = delete;
   ProcessReader& operator=(const ProcessReader&) = delete;
 
@@ -62,10 +73,12 @@ class ProcessReader {
 
   std::unique_ptr<DIR, int (*)(DIR*)> dir_;
   UniqueFd epoll_;
+  UniqueFd last_pid_;
+  std::string last_pid_listed_;  // the last id handed out before the listing began
+  std::vector<std::uint32_t> listing_;
   std::unordered_map<std::uint32_t, Held> held_;
   std::vector<epoll_event> events_;
-  std::size_t pidfd_room_;
-  bool reaping_reported_;
+  Options options_;
   std::uint64_t call_ = 0;
 };
 

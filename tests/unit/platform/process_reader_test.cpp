@@ -40,19 +40,19 @@ bool wait_for_zombie(std::uint32_t pid) {
   return false;
 }
 
-// One reader across calls answers as a fresh read would, whether its pidfds tell reaping, are
-// short, or it holds none: a child started after the previous call is seen, an ended one is left
-// out before and after its reaping, and a child whose parent ended shows its new parent.
+// One reader across calls answers as a fresh read would, whether its pidfds tell reaping or not,
+// it holds none, or it lists /proc every time: a child started after the previous call is seen,
+// an ended one is left out before and after its reaping, and a child whose parent ended shows
+// its new parent.
 TEST(ProcessReader, HeldAcrossCallsAnswersAsAFreshRead) {
-  struct Mode {
-    std::size_t pidfd_room;
-    bool reaping_reported;
-  };
   const auto self = static_cast<std::uint32_t>(::getpid());
-  for (const Mode mode : {Mode{4096, true}, Mode{4096, false}, Mode{0, true}}) {
-    SCOPED_TRACE("room " + std::to_string(mode.pidfd_room) + ", reaping reported " +
-                 std::to_string(mode.reaping_reported));
-    ProcessReader held(mode.pidfd_room, mode.reaping_reported);
+  for (const auto options :
+       {ProcessReader::machine_options(), ProcessReader::Options{4096, true, false},
+        ProcessReader::Options{4096, false, true}, ProcessReader::Options{0, true, true}}) {
+    SCOPED_TRACE("room " + std::to_string(options.pidfd_room) + ", reaping reported " +
+                 std::to_string(options.reaping_reported) + ", last pid read " +
+                 std::to_string(options.last_pid_readable));
+    ProcessReader held(options);
     // The exec'd sleep never reaps the shell's two background sleeps, which leave the output
     // pipes alone so that the stream ends with the parent.
     const std::string background = "sleep 30 >/dev/null 2>&1 & echo $!; ";
