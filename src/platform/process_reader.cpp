@@ -56,11 +56,18 @@ bool ended_in_stat(std::string_view stat) {
   return state == 'Z' || state == 'X' || state == 'x';
 }
 
-// Half of the descriptors this program may open; the rest stay for everything else.
+// The descriptors this program may still open, but for some left to everything else it does
+// while the reader is held.
 std::size_t default_pidfd_room() {
+  constexpr std::size_t kSpare = 128;
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-  return static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur / 2, 1 << 16));
+  std::size_t open = 0;
+  if (const std::unique_ptr<DIR, int (*)(DIR*)> fds(::opendir("/proc/self/fd"), ::closedir); fds) {
+    while (::readdir(fds.get())) ++open;
+  }
+  const auto allowed = static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur, 1 << 16));
+  return allowed > open + kSpare ? allowed - open - kSpare : 0;
 }
 
 // Linux tells a pidfd's reaping (EPOLLHUP) since 6.9.
