@@ -20,7 +20,7 @@
 namespace ambrin::platform {
 namespace {
 
-constexpr std::size_t kWorkers = 4;
+constexpr std::size_t kWorkers = 8;
 // Fewer reads than this for each worker are not worth a thread.
 constexpr std::size_t kReadsPerWorker = 64;
 

@@ -35,7 +35,9 @@ class ProcessReader {
     // A pidfd tells when its process is reaped (EPOLLHUP), so an ended process can be
     // remembered until then.
     bool reaping_reported;
-    // The last process id handed out may be read, to tell whether a listing still holds.
+    // The last process id handed out may be read, to tell whether a listing still holds. Ids
+    // chosen by the caller (clone3's set_tid, open only to privileged checkpoint-restore tools)
+    // do not move it.
     bool last_pid_readable;
   };
   // The options this machine allows.
