@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "platform/file_read.hpp"
-#include "platform/unique_fd.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
 
@@ -97,18 +96,6 @@ std::vector<ProcessInfo> process_snapshot(const std::string& proc_root) {
   return out;
 }
 
-std::vector<ProcessParent> process_parents(const std::string& proc_root) {
-  std::vector<ProcessParent> out;
-  std::string stat;
-  char path[64];
-  for_each_process(proc_root, [&](int dir_fd, std::uint32_t pid, const char* name) {
-    // A process that ended while we looked is left out.
-    if (!read_proc_file_at(dir_fd, process_file(path, name, "stat"), stat) || stat.empty()) return;
-    out.push_back({pid, parent_from_stat(stat)});
-  });
-  return out;
-}
-
 bool environ_contains(std::string_view environ, std::string_view text) {
   // A text holding NUL would span entries.
   if (text.find('\0') != std::string_view::npos) return false;
@@ -125,31 +112,6 @@ bool environ_contains(std::string_view environ, std::string_view text) {
     if (from >= environ.size()) break;
   }
   return false;
-}
-
-bool process_environ_contains(std::uint32_t pid, std::string_view text,
-                              const std::string& proc_root) {
-  const int dir_fd = ::open(proc_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return false;
-  const UniqueFd dir(dir_fd);
-  char path[64];
-  std::snprintf(path, sizeof path, "%u/environ", static_cast<unsigned>(pid));
-  std::string environ;
-  return read_proc_file_at(dir_fd, path, environ) && environ_contains(environ, text);
-}
-
-std::vector<std::uint32_t> processes_with_environ(std::string_view text,
-                                                  const std::string& proc_root) {
-  std::vector<std::uint32_t> out;
-  std::string environ;
-  char path[64];
-  for_each_process(proc_root, [&](int dir_fd, std::uint32_t pid, const char* name) {
-    if (read_proc_file_at(dir_fd, process_file(path, name, "environ"), environ) &&
-        environ_contains(environ, text)) {
-      out.push_back(pid);
-    }
-  });
-  return out;
 }
 
 bool kill_process(std::uint32_t pid) {

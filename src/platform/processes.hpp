@@ -19,27 +19,9 @@ struct ProcessInfo {
 // Every process of the machine at this moment, read from `proc_root`.
 std::vector<ProcessInfo> process_snapshot(const std::string& proc_root = "/proc");
 
-// A process id with its parent's id.
-struct ProcessParent {
-  std::uint32_t pid;
-  std::optional<std::uint32_t> parent;
-};
-
-// Every process of the machine at this moment with its parent, without the
-// environments: what a tree kill needs of the other processes.
-std::vector<ProcessParent> process_parents(const std::string& proc_root = "/proc");
-
 // Whether an entry of the NUL-separated text of /proc/<pid>/environ that is
 // valid UTF-8 contains `text`; entries that are not are passed over.
 bool environ_contains(std::string_view environ, std::string_view text);
-
-// environ_contains for the environment of one process; false when it cannot be read.
-bool process_environ_contains(std::uint32_t pid, std::string_view text,
-                              const std::string& proc_root = "/proc");
-
-// Every process whose environment contains `text`, each once.
-std::vector<std::uint32_t> processes_with_environ(std::string_view text,
-                                                  const std::string& proc_root = "/proc");
 
 // Ends the process at once (SIGKILL); false when that failed.
 bool kill_process(std::uint32_t pid);

@@ -16,6 +16,7 @@
 #include "mcp/gateway_paths.hpp"
 #include "mcp/process/managed.hpp"
 #include "platform/log.hpp"
+#include "platform/process_reader.hpp"
 #include "platform/processes.hpp"
 #include "support/runtime_home.hpp"
 
@@ -153,8 +154,8 @@ void SweepOf1000Unmarked(benchmark::State& state) {
   const auto marker = bench_marker();
   state.counters["processes"] = static_cast<double>(platform::process_snapshot().size());
   for (auto _ : state) {
-    auto marked =
-        Reference ? reference::marked_processes(marker) : platform::processes_with_environ(marker);
+    auto marked = Reference ? reference::marked_processes(marker)
+                            : platform::ProcessReader().with_environ(marker);
     if (!marked.empty()) state.SkipWithError("a process carries this run's mark");
     benchmark::DoNotOptimize(marked);
   }
@@ -186,7 +187,7 @@ struct MarkedGateway {
     MarkedGateway out{std::move(*child), {}};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-      out.processes = platform::processes_with_environ(marker);
+      out.processes = platform::ProcessReader().with_environ(marker);
       if (out.processes.size() == 1 + 2 * kStopServers) return out;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

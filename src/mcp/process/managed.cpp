@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/process_reader.hpp"
 #include "platform/processes.hpp"
 
 namespace ambrin::mcp {
@@ -27,23 +28,31 @@ std::optional<std::uint32_t> parse_pid(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-void kill_process_tree(std::uint32_t pid, std::string_view marker) {
+void kill_process_tree(std::uint32_t pid, std::string_view marker,
+                       platform::ProcessReader& reader) {
   // A program started with the marker in its own environment must not end itself.
   const auto self = static_cast<std::uint32_t>(::getpid());
   if (pid == self) return;
   // Only the process's own mark and the parent ids of all processes are
   // needed, not every environment; one that has ended has no readable mark.
-  if (!platform::process_environ_contains(pid, marker)) return;
-  const auto parents = platform::process_parents();
+  if (!reader.environ_contains(pid, marker)) return;
+  const auto parents = reader.parents();
   platform::kill_process(pid);
   for (const auto& process : parents) {
     if (process.parent == pid && process.pid != self) platform::kill_process(process.pid);
   }
 }
 
+void kill_process_tree(std::uint32_t pid, std::string_view marker) {
+  platform::ProcessReader reader;
+  kill_process_tree(pid, marker, reader);
+}
+
 void kill_managed_processes(std::string_view pid_text, std::string_view marker) {
-  if (auto pid = parse_pid(pid_text)) kill_process_tree(*pid, marker);
-  for (auto pid : platform::processes_with_environ(marker)) kill_process_tree(pid, marker);
+  // One reader for the whole run, so that each snapshot reads only what changed.
+  platform::ProcessReader reader;
+  if (auto pid = parse_pid(pid_text)) kill_process_tree(*pid, marker, reader);
+  for (auto pid : reader.with_environ(marker)) kill_process_tree(pid, marker, reader);
 }
 
 }  // namespace ambrin::mcp

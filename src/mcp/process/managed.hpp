@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/child_process.hpp"
+#include "platform/process_reader.hpp"
 
 namespace ambrin::mcp {
 
@@ -26,7 +27,10 @@ std::optional<std::uint32_t> parse_pid(std::string_view text);
 // process, each with its direct children.
 void kill_managed_processes(std::string_view pid_text, std::string_view marker);
 
-// Kills the process and its direct children, only when it is marked.
+// Kills the process and its direct children, only when it is marked. Each call
+// reads the processes afresh; a reader shared by the calls of one run reads
+// again only what changed in between.
+void kill_process_tree(std::uint32_t pid, std::string_view marker, platform::ProcessReader& reader);
 void kill_process_tree(std::uint32_t pid, std::string_view marker);
 
 }  // namespace ambrin::mcp

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/child_process.hpp"
+#include "platform/process_reader.hpp"
 
 namespace ambrin::platform {
 namespace {
@@ -81,13 +82,14 @@ TEST(ProcessSnapshot, FindsAMarkedChildAndItsParentWithoutTheEnvironments) {
                             .env = {{mark.substr(0, equals), mark.substr(equals + 1)}},
                             .working_dir = {}});
   ASSERT_TRUE(child.ok());
+  ProcessReader reader;
   const auto pid = static_cast<std::uint32_t>(child->pid);
   // Until exec the child still carries our own environment.
-  for (int i = 0; i < 500 && !process_environ_contains(pid, mark); ++i) ::usleep(10000);
-  EXPECT_TRUE(process_environ_contains(pid, mark));
-  EXPECT_FALSE(process_environ_contains(pid, mark + "0"));
-  EXPECT_EQ(processes_with_environ(mark), std::vector<std::uint32_t>{pid});
-  const auto parents = process_parents();
+  for (int i = 0; i < 500 && !reader.environ_contains(pid, mark); ++i) ::usleep(10000);
+  EXPECT_TRUE(reader.environ_contains(pid, mark));
+  EXPECT_FALSE(reader.environ_contains(pid, mark + "0"));
+  EXPECT_EQ(reader.with_environ(mark), std::vector<std::uint32_t>{pid});
+  const auto parents = reader.parents();
   auto it =
       std::find_if(parents.begin(), parents.end(), [&](const auto& p) { return p.pid == pid; });
   ASSERT_NE(it, parents.end());
@@ -95,8 +97,8 @@ TEST(ProcessSnapshot, FindsAMarkedChildAndItsParentWithoutTheEnvironments) {
   EXPECT_TRUE(kill_process(child->pid));
   while (child->events.next()) {
   }
-  EXPECT_FALSE(process_environ_contains(pid, mark));
-  EXPECT_TRUE(processes_with_environ(mark).empty());
+  EXPECT_FALSE(reader.environ_contains(pid, mark));
+  EXPECT_TRUE(reader.with_environ(mark).empty());
 }
 
 TEST(KillOwnChild, EndsOnlyAChildOfThisProgram) {
