@@ -85,13 +85,6 @@ class BinReader {
   std::string error_;
 };
 
-// Joins one name onto `base` as a path does: with a "/" between them unless `base` is empty
-// or already ends with one.
-void append_name(std::string& base, std::string_view name) {
-  if (!base.empty() && base.back() != '/') base += '/';
-  base += name;
-}
-
 // `relative` ("dist/index.js") joined onto `base` one name at a time.
 void append_slash_path(std::string& base, std::string_view relative) {
   for (;;) {
@@ -103,6 +96,11 @@ void append_slash_path(std::string& base, std::string_view relative) {
 }
 
 }  // namespace
+
+void append_name(std::string& base, std::string_view name) {
+  if (!base.empty() && base.back() != '/') base += '/';
+  base += name;
+}
 
 Result<std::string> entry_from_package_json(std::string_view text) {
   BinReader reader;
@@ -118,8 +116,8 @@ Result<std::string> entry_from_package_json(std::string_view text) {
   return script;
 }
 
-Result<std::filesystem::path> node_entry_script(const std::filesystem::path& package_dir,
-                                                const std::string& package) {
+Result<std::string> node_entry_script(const std::filesystem::path& package_dir,
+                                      const std::string& package) {
   std::string install_dir = package_dir.native();
   append_name(install_dir, "node_modules");
   append_slash_path(install_dir, package);
@@ -134,7 +132,7 @@ Result<std::filesystem::path> node_entry_script(const std::filesystem::path& pac
     return err("Failed to parse " + debug_quoted(utf8_lossy(manifest)) + ": " + entry.error());
   }
   append_slash_path(install_dir, *entry);
-  return std::filesystem::path(std::move(install_dir));
+  return install_dir;
 }
 
 }  // namespace ambrin::sidecar
