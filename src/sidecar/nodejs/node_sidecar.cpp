@@ -13,6 +13,11 @@ const platform::Conventions& conventions() {
   return platform::host_conventions();
 }
 
+spdlog::logger& logger() {
+  static const auto logger = log::get("ambrin_client_lib::sidecar::nodejs::windows");
+  return *logger;
+}
+
 }  // namespace
 
 std::set<std::string> NodeSidecar::languages() const {
@@ -33,8 +38,7 @@ Result<std::string> NodeSidecar::runtime_dir_text(const AppPaths& paths) const {
   append_name(dir, "node");
   append_name(dir, node_runtime_folder_name(conventions(), versions->node));
   if (!conventions().node_programs.empty()) append_name(dir, conventions().node_programs);
-  log::get("ambrin_client_lib::sidecar::nodejs::windows")
-      ->info("Detect node runtime path: {}", debug_quoted(utf8_lossy(dir)));
+  logger().info("Detect node runtime path: {}", debug_quoted(utf8_lossy(dir)));
   return dir;
 }
 
