@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 #include <spdlog/sinks/basic_file_sink.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "mcp/gateway_config.hpp"
 #include "platform/log.hpp"
@@ -106,6 +108,9 @@ void WriteGatewayConfig(benchmark::State& state) {
                             record["metadata"]["package"].get<std::string>() / "package.json",
                         R"({"name":"x","bin":{"x":"./dist/index.js"}})");
   }
+  // Installed packages are older than the settling time of the entry scripts kept between
+  // writes; files this fresh would be read at every write.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   for (auto _ : state) {
     auto written = write_gateway_config(home.paths(), servers, mcp);
     if (!written) {
