@@ -5,9 +5,9 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "util/result.hpp"
 
@@ -47,7 +47,7 @@ class FileDerivedCache {
   Clock clock_;
   std::chrono::nanoseconds settle_;
   std::mutex mutex_;
-  std::map<std::string, Kept> kept_;
+  std::unordered_map<std::string, Kept> kept_;
 };
 
 }  // namespace ambrin
