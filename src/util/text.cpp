@@ -36,7 +36,9 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
   for (char c : text) {
     if (c == '\\' || c == '"') out += '\\';
     out += c;
