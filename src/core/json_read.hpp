@@ -258,21 +258,26 @@ Result<T> read(const Json& value) {
   return Reader<T>::read(value);
 }
 
+// The plain readers also tell, by `may_read`, the kinds of value they can read at all, so that
+// a choice passes over an alternative without writing the error text it would drop.
 template <>
 struct Reader<std::string> {
   static constexpr std::string_view expecting = "a string";
+  static bool may_read(const Json& v) { return v.is_string(); }
   static Result<std::string> read(const Json& v);
 };
 
 template <>
 struct Reader<bool> {
   static constexpr std::string_view expecting = "a boolean";
+  static bool may_read(const Json& v) { return v.is_boolean(); }
   static Result<bool> read(const Json& v);
 };
 
 template <>
 struct Reader<std::int64_t> {
   static constexpr std::string_view expecting = "i64";
+  static bool may_read(const Json& v) { return v.is_number_integer(); }
   static Result<std::int64_t> read(const Json& v);
 };
 
@@ -344,7 +349,11 @@ struct Reader<C> {
     if constexpr (I == std::variant_size_v<Variant>) {
       return err(no_variant(C::json_name));
     } else {
-      auto r = json_read::read<std::variant_alternative_t<I, Variant>>(v);
+      using Alternative = std::variant_alternative_t<I, Variant>;
+      if constexpr (requires { Reader<Alternative>::may_read(v); }) {
+        if (!Reader<Alternative>::may_read(v)) return try_from<I + 1>(v);
+      }
+      auto r = json_read::read<Alternative>(v);
       if (r) return C{Variant{std::in_place_index<I>, std::move(*r)}};
       return try_from<I + 1>(v);
     }

@@ -10,8 +10,9 @@
 namespace ambrin::mcp {
 namespace {
 
-std::shared_ptr<spdlog::logger> logger() {
-  return log::get("ambrin_client_lib::mcp::gateway");
+const std::shared_ptr<spdlog::logger>& logger() {
+  static const auto logger = log::get("ambrin_client_lib::mcp::gateway");
+  return logger;
 }
 
 // Cuts at every line feed, keeping empty pieces ("a\n" gives "a" and "").

@@ -1,5 +1,6 @@
 #include "util/text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "util/utf8.hpp"
@@ -15,6 +16,13 @@ std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   while (!bytes.empty()) {
+    // Runs of ASCII, most of any path or text, go over whole.
+    const auto ascii = static_cast<std::size_t>(
+        std::find_if(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; }) -
+        bytes.begin());
+    out.append(bytes.substr(0, ascii));
+    bytes.remove_prefix(ascii);
+    if (bytes.empty()) break;
     std::uint32_t code = 0;
     if (const std::size_t length = utf8::sequence_length(bytes, code)) {
       out.append(bytes.substr(0, length));
@@ -28,7 +36,9 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
   for (char c : text) {
     if (c == '\\' || c == '"') out += '\\';
     out += c;

@@ -5,7 +5,11 @@
 #include <benchmark/benchmark.h>
 #include <spdlog/sinks/basic_file_sink.h>
 
+#include <chrono>
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "mcp/gateway_config.hpp"
 #include "platform/log.hpp"
@@ -94,20 +98,38 @@ class ProgramLog {
   std::vector<std::pair<std::shared_ptr<spdlog::logger>, std::vector<spdlog::sink_ptr>>> saved_;
 };
 
-void WriteGatewayConfig(benchmark::State& state) {
-  const auto count = static_cast<int>(state.range(0));
+// An app-data folder with `count` servers' stores and installed packages.
+struct Installed {
   testing::RuntimeHome home;
-  const ProgramLog log(home.paths().data_home / "ambrin.log");
+  std::optional<StoreEntries> servers;
+  std::optional<StoreEntries> mcp;
+};
+
+// Set up once per server count and kept for the benchmark's later rounds: installed packages
+// are older than the settling time of the entry scripts kept between writes, and files this
+// fresh would be read at every write, so the set-up waits that time out once.
+const Installed& installed(int count) {
+  static std::map<int, std::unique_ptr<Installed>> done;
+  auto& slot = done[count];
+  if (slot) return *slot;
+  slot = std::make_unique<Installed>();
   // The stores' contents are copied out by the caller before the write.
-  const std::optional<StoreEntries> servers = catalogue_servers(count * 7 / 10);
-  const std::optional<StoreEntries> mcp = manual_servers(count - count * 7 / 10);
-  for (const auto& [id, record] : *servers) {
-    testing::write_file(package_cache_dir(home.paths()) / id / "node_modules" /
+  slot->servers = catalogue_servers(count * 7 / 10);
+  slot->mcp = manual_servers(count - count * 7 / 10);
+  for (const auto& [id, record] : *slot->servers) {
+    testing::write_file(package_cache_dir(slot->home.paths()) / id / "node_modules" /
                             record["metadata"]["package"].get<std::string>() / "package.json",
                         R"({"name":"x","bin":{"x":"./dist/index.js"}})");
   }
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  return *slot;
+}
+
+void WriteGatewayConfig(benchmark::State& state) {
+  const auto& setup = installed(static_cast<int>(state.range(0)));
+  const ProgramLog log(setup.home.paths().data_home / "ambrin.log");
   for (auto _ : state) {
-    auto written = write_gateway_config(home.paths(), servers, mcp);
+    auto written = write_gateway_config(setup.home.paths(), setup.servers, setup.mcp);
     if (!written) {
       state.SkipWithError(written.error().c_str());
       break;

@@ -13,8 +13,9 @@ const platform::Conventions& conventions() {
   return platform::host_conventions();
 }
 
-std::string as_text(const std::filesystem::path& path) {
-  return utf8_lossy(path.string());
+spdlog::logger& logger() {
+  static const auto logger = log::get("ambrin_client_lib::sidecar::nodejs::windows");
+  return *logger;
 }
 
 }  // namespace
@@ -28,20 +29,38 @@ Result<Versions> NodeSidecar::versions(const AppPaths& paths) const {
   return read_versions(paths);
 }
 
-Result<std::filesystem::path> NodeSidecar::runtime_dir(const AppPaths& paths) const {
+// The folder as path text, built without std::filesystem::path's parse into pieces at every
+// step: a gateway configuration write asks for it once per Node.js server.
+Result<std::string> NodeSidecar::runtime_dir_text(const AppPaths& paths) const {
   auto versions = this->versions(paths);
   if (!versions) return versions.error_value();
-  auto dir = paths.resources() / "node" / node_runtime_folder_name(conventions(), versions->node);
-  if (!conventions().node_programs.empty()) dir /= conventions().node_programs;
-  log::get("ambrin_client_lib::sidecar::nodejs::windows")
-      ->info("Detect node runtime path: {}", debug_quoted(as_text(dir)));
+  // paths.resources() as text
+  std::string dir = paths.executable_dir.native();
+  append_name(dir, "resources");
+  append_name(dir, "node");
+  append_name(dir, node_runtime_folder_name(conventions(), versions->node));
+  if (!conventions().node_programs.empty()) append_name(dir, conventions().node_programs);
+  logger().info("Detect node runtime path: {}", debug_quoted(utf8_lossy(dir)));
   return dir;
 }
 
-Result<std::filesystem::path> NodeSidecar::executable(const AppPaths& paths) const {
-  auto dir = runtime_dir(paths);
+Result<std::string> NodeSidecar::executable_text(const AppPaths& paths) const {
+  auto dir = runtime_dir_text(paths);
   if (!dir) return dir;
-  return *dir / ("node" + std::string(conventions().executable_suffix));
+  append_name(*dir, "node" + std::string(conventions().executable_suffix));
+  return dir;
+}
+
+Result<std::filesystem::path> NodeSidecar::runtime_dir(const AppPaths& paths) const {
+  auto dir = runtime_dir_text(paths);
+  if (!dir) return dir.error_value();
+  return std::filesystem::path(std::move(*dir));
+}
+
+Result<std::filesystem::path> NodeSidecar::executable(const AppPaths& paths) const {
+  auto node = executable_text(paths);
+  if (!node) return node.error_value();
+  return std::filesystem::path(std::move(*node));
 }
 
 Result<CommandMap> NodeSidecar::commands(const AppPaths& paths) const {
@@ -58,9 +77,9 @@ Result<void> NodeSidecar::prepare() const {
 
 Result<SidecarCommand> NodeSidecar::install_command(const AppPaths& paths,
                                                     const std::string& package) const {
-  auto dir = runtime_dir(paths);
+  auto dir = runtime_dir_text(paths);
   if (!dir) return dir.error_value();
-  return node_install_command(conventions(), as_text(*dir), package);
+  return node_install_command(conventions(), utf8_lossy(*dir), package);
 }
 
 Result<SidecarCommand> NodeSidecar::launch_command(const AppPaths& paths,
@@ -68,9 +87,9 @@ Result<SidecarCommand> NodeSidecar::launch_command(const AppPaths& paths,
                                                    const std::string& package) const {
   auto script = node_entry_script(package_dir, package);
   if (!script) return script.error_value();
-  auto node = executable(paths);
+  auto node = executable_text(paths);
   if (!node) return node.error_value();
-  return SidecarCommand{as_text(*node), {as_text(*script)}};
+  return SidecarCommand{utf8_lossy(*node), {utf8_lossy(*script)}};
 }
 
 }  // namespace ambrin::sidecar

@@ -29,6 +29,8 @@ class NodeSidecar final : public Sidecar {
 
  private:
   Result<Versions> versions(const AppPaths& paths) const;
+  Result<std::string> runtime_dir_text(const AppPaths& paths) const;
+  Result<std::string> executable_text(const AppPaths& paths) const;
 
   std::optional<Versions> versions_;
 };

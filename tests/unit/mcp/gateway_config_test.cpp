@@ -271,6 +271,51 @@ TEST(GatewayConfig, IllFormedUtf8InAProgramPathBecomesAReplacementCharacter) {
             std::string::npos);
 }
 
+// Every text in every place of the file is escaped as the JSON library escapes it: plain
+// printable ASCII as it is, quotes, backslashes, control characters and DEL, well-formed
+// multi-byte UTF-8, and ill-formed bytes (a lone byte, a cut sequence, an overlong one).
+TEST(GatewayConfig, EscapesEveryTextAsTheJsonLibraryDoes) {
+  const std::vector<std::string> texts = {"",
+                                          "plain ascii ~!",
+                                          "quote \"",
+                                          "back\\slash",
+                                          "tab\t",
+                                          "line\n",
+                                          "unit \x1f",
+                                          "space \x20",
+                                          "del \x7f",
+                                          "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+                                          "lone \xff",
+                                          "stray \x80",
+                                          "cut \xe2\x82 x",
+                                          "overlong \xc0\xaf",
+                                          "cut at end \xf0\x9f"};
+  ProxyConfig config;
+  nlohmann::ordered_json expected_servers = nlohmann::ordered_json::array();
+  for (const auto& t : texts) {
+    const std::vector<std::string> args{t, "a"};
+    const std::map<std::string, std::string> env{{t, t}, {"k", t}};
+    config.servers.push_back(ProxyStdioServer{t, t, t, args, env});
+    config.servers.push_back(ProxySseServer{t, t, {{t, t}}});
+    nlohmann::ordered_json stdio;
+    stdio["id"] = t;
+    stdio["command"] = t;
+    stdio["package"] = t;
+    stdio["args"] = args;
+    stdio["env"] = env;
+    expected_servers.push_back(stdio);
+    nlohmann::ordered_json sse;
+    sse["id"] = t;
+    sse["url"] = t;
+    sse["headers"] = std::map<std::string, std::string>{{t, t}};
+    expected_servers.push_back(sse);
+  }
+  nlohmann::ordered_json expected;
+  expected["servers"] = expected_servers;
+  EXPECT_EQ(to_config_text(config),
+            expected.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
 TEST(GatewayConfig, WritesTheFileForTheUserAloneAndAnswersItsPath) {
   testing::ScratchDir temp;
   AppPaths paths;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "sidecar/nodejs/entry_script.hpp"
 #include "sidecar/nodejs/node_sidecar.hpp"
 #include "sidecar/uv/uv_sidecar.hpp"
@@ -107,10 +109,39 @@ TEST(EntryScript, FirstBinMemberInKeyOrder) {
       {R"({"bin": {}})", "index.js"},
       {R"({"bin": ["a.js"]})", "index.js"},
       {R"({"name": "x"})", "index.js"},
+      // Only the top-level "bin" counts, the last one when it comes twice, and within it the
+      // last value of a key that comes twice.
+      {R"({"bin": {"a": "./first.js"}, "bin": {"b": "./second.js"}})", "second.js"},
+      {R"({"bin": {"b": "./b.js"}, "bin": "./cli.js"})", "index.js"},
+      {R"({"bin": {"a": "./one.js", "a": "./two.js"}})", "two.js"},
+      {R"({"bin": {"a": "./one.js", "a": 5}})", "index.js"},
+      {R"({"dependencies": {"a": "./no.js"}, "bin": {"b": "./b.js"}, "c": {"a": 1}})", "b.js"},
+      {R"({"x": {"bin": {"a": "./nested.js"}}})", "index.js"},
+      {R"([{"bin": {"a": "./in-array.js"}}])", "index.js"},
+      {R"({"bin": {"a": {"b": "./deep.js"}, "c": "./c.js"}})", "index.js"},
+      {R"({"bin": {"b": ["x"], "a": "./a.js", "c": {"d": 1}}})", "a.js"},
+      {R"({"bin": {"z\u0061": "./escaped.js", "zb": "./zb.js"}})", "escaped.js"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(entry_from_package_json(nlohmann::json::parse(c.package_json)), c.entry)
-        << c.package_json;
+    auto entry = entry_from_package_json(c.package_json);
+    ASSERT_TRUE(entry.ok()) << c.package_json << ": " << entry.error();
+    EXPECT_EQ(*entry, c.entry) << c.package_json;
+  }
+}
+
+// A text that is no JSON fails with the message the JSON library gives for it.
+TEST(EntryScript, NoJsonFailsWithTheParsersMessage) {
+  for (const char* text : {"{not json", "", "{} trailing", R"({"bin": {"a": "x"})", "[1,]"}) {
+    std::string expected;
+    try {
+      (void)nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+      expected = e.what();
+    }
+    ASSERT_FALSE(expected.empty()) << text;
+    auto entry = entry_from_package_json(text);
+    ASSERT_FALSE(entry.ok()) << text;
+    EXPECT_EQ(entry.error(), expected);
   }
 }
 
