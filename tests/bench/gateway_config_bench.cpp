@@ -5,11 +5,9 @@
 #include <benchmark/benchmark.h>
 #include <spdlog/sinks/basic_file_sink.h>
 
-#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "mcp/gateway_config.hpp"
 #include "platform/log.hpp"
@@ -105,9 +103,7 @@ struct Installed {
   std::optional<StoreEntries> mcp;
 };
 
-// Set up once per server count and kept for the benchmark's later rounds: installed packages
-// are older than the settling time of the entry scripts kept between writes, and files this
-// fresh would be read at every write, so the set-up waits that time out once.
+// Set up once per server count and kept for the benchmark's later rounds.
 const Installed& installed(int count) {
   static std::map<int, std::unique_ptr<Installed>> done;
   auto& slot = done[count];
@@ -121,7 +117,6 @@ const Installed& installed(int count) {
                             record["metadata"]["package"].get<std::string>() / "package.json",
                         R"({"name":"x","bin":{"x":"./dist/index.js"}})");
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   return *slot;
 }
 

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "platform/file_cache.hpp"
 #include "platform/file_read.hpp"
 #include "util/text.hpp"
 
@@ -86,13 +85,6 @@ class BinReader {
   std::string error_;
 };
 
-// Entries already found, kept while their package.json stays unchanged: a gateway configuration
-// write asks for the entry of every installed Node.js server.
-FileDerivedCache& entries() {
-  static FileDerivedCache cache([] { return std::chrono::system_clock::now(); });
-  return cache;
-}
-
 // `relative` ("dist/index.js") joined onto `base` one name at a time.
 void append_slash_path(std::string& base, std::string_view relative) {
   for (;;) {
@@ -131,19 +123,14 @@ Result<std::string> node_entry_script(const std::filesystem::path& package_dir,
   append_slash_path(install_dir, package);
   std::string manifest = install_dir;
   append_name(manifest, "package.json");
-  auto entry = entries().get(manifest, [&manifest]() -> Result<std::string> {
-    std::string text;
-    if (const int code = read_whole_file_into(AT_FDCWD, manifest.c_str(), text)) {
-      return err("Failed to read " + debug_quoted(utf8_lossy(manifest)) + ": " +
-                 std::strerror(code));
-    }
-    auto found = entry_from_package_json(text);
-    if (!found) {
-      return err("Failed to parse " + debug_quoted(utf8_lossy(manifest)) + ": " + found.error());
-    }
-    return found;
-  });
-  if (!entry) return entry.error_value();
+  std::string text;
+  if (const int code = read_whole_file_into(AT_FDCWD, manifest.c_str(), text)) {
+    return err("Failed to read " + debug_quoted(utf8_lossy(manifest)) + ": " + std::strerror(code));
+  }
+  auto entry = entry_from_package_json(text);
+  if (!entry) {
+    return err("Failed to parse " + debug_quoted(utf8_lossy(manifest)) + ": " + entry.error());
+  }
   append_slash_path(install_dir, *entry);
   return install_dir;
 }

@@ -34,9 +34,7 @@ Result<Versions> NodeSidecar::versions(const AppPaths& paths) const {
 Result<std::string> NodeSidecar::runtime_dir_text(const AppPaths& paths) const {
   auto versions = this->versions(paths);
   if (!versions) return versions.error_value();
-  // paths.resources() as text
-  std::string dir = paths.executable_dir.native();
-  append_name(dir, "resources");
+  std::string dir = paths.resources().native();
   append_name(dir, "node");
   append_name(dir, node_runtime_folder_name(conventions(), versions->node));
   if (!conventions().node_programs.empty()) append_name(dir, conventions().node_programs);
