@@ -24,8 +24,8 @@ xvfb-run -a -s "-screen 0 1280x800x24" node scripts/bench_shell.mjs "$(realpath 
 
 # The gateway with 100 and 1000 stand-in servers starting, and its memory with none, run by the
 # delivered Node.js as the program runs it.
-delivered_node=$(find "$build_dir/resources/node" -path '*/bin/node' -type f 2>/dev/null | head -n 1 || true)
-(cd gateway && npm run --silent bench:scale -- ${delivered_node:+"$(realpath "$delivered_node")"})
+delivered_node=$(find "$(realpath "$build_dir")/resources/node" -path '*/bin/node' -type f 2>/dev/null | head -n 1 || true)
+(cd gateway && npm run --silent bench:scale -- ${delivered_node:+"$delivered_node"})
 
 # Gateway start: `reload` to /servers showing a fixture server "running" (goal <= 1.5 s).
 echo "gateway reload:"

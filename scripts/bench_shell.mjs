@@ -5,7 +5,9 @@
 // Exec is stamped by a small wrapper that WebKitWebDriver starts in place of
 // the program: it writes the wall clock in microseconds and execs the program,
 // so the stamp and the page's performance.timeOrigin share one clock.
-import { chmodSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import { chmodSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startSession } from "../tests/e2e/session.mjs";
@@ -56,6 +58,39 @@ function memory(pid) {
   return { uss: (kb("Private_Clean") + kb("Private_Dirty")) / 1024, pss: kb("Pss") / 1024 };
 }
 
+// Resident pages of the process's own executable, private and shared, in MiB. The executable's
+// pages count in a process's USS only while no other process maps the same file.
+function executablePages(pid) {
+  const exe = readlinkSync(`/proc/${pid}/exe`);
+  let inExe = false;
+  const total = { private: 0, shared: 0 };
+  for (const line of readFileSync(`/proc/${pid}/smaps`, "utf8").split("\n")) {
+    const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+    if (head) {
+      inExe = head[1] === exe;
+      continue;
+    }
+    const field = /^(Private|Shared)_(Clean|Dirty):\s+(\d+)/.exec(line);
+    if (inExe && field) total[field[1] === "Private" ? "private" : "shared"] += Number(field[3]) / 1024;
+  }
+  return total;
+}
+
+// USS of an idle process of the delivered Node.js runtime, alone: the floor under the gateway's.
+async function runtimeFloor() {
+  const [folder] = readdirSync(join(buildDir, "resources", "node"));
+  const node = spawn(join(buildDir, "resources", "node", folder, "bin", "node"), ["-e", 'console.log("up"); setInterval(() => {}, 1e6)'], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  try {
+    await once(node.stdout, "data");
+    await sleep(1000);
+    return { ...memory(node.pid), executable: executablePages(node.pid) };
+  } finally {
+    node.kill();
+  }
+}
+
 // The program and the WebKit processes count as the shell; everything else
 // it started (the gateway's Node.js process and what that runs) as the gateway.
 function groups(program) {
@@ -75,7 +110,7 @@ function groups(program) {
         const m = memory(pid);
         total.uss += m.uss;
         total.pss += m.pss;
-        total.processes.push({ comm: stat(pid).comm, ...m });
+        total.processes.push({ comm: stat(pid).comm, ...m, executable: executablePages(pid) });
       } catch {
         // gone
       }
@@ -159,6 +194,7 @@ const verdict = (met) => (met ? "met" : "NOT met");
 
 const ours = [];
 const bare = [];
+const floor = await runtimeFloor();
 try {
   for (let i = 0; i < pairs; i++) {
     ours.push(await run(join(buildDir, "ambrin"), { args: ["--automation"], bridge: true, mark: "ambrin:first-server-page" }));
@@ -194,6 +230,16 @@ console.log(
 console.log(
   `  gateway USS with no servers: ${mib(gatewayUss)}, PSS ${mib(median(ours.map((a) => a.gateway.pss)))}` +
     ` (goal USS <= ${goals.gatewayUss} MiB: ${verdict(gatewayUss <= goals.gatewayUss)})`,
+);
+const gatewayNode = ours.at(-1).gateway.processes.find((p) => p.comm === "node");
+if (gatewayNode) {
+  console.log(
+    `    of it the Node.js executable's own pages: ${mib(gatewayNode.executable.private)}` +
+      ` (and ${mib(gatewayNode.executable.shared)} shared with other processes, which USS leaves out)`,
+  );
+}
+console.log(
+  `    an idle process of the same Node.js runtime alone: USS ${mib(floor.uss)}, of it ${mib(floor.executable.private)} its executable's pages`,
 );
 for (const [name, last] of [["ambrin", ours.at(-1)], ["bare web view", bare.at(-1)]]) {
   console.log(`  processes of the last ${name} run:`);
