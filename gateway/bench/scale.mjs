@@ -5,7 +5,7 @@
 // Prints each figure next to its goal; nothing is asserted.
 // usage: node bench/scale.mjs [Node.js to run the gateway with, by default this one]
 import { execFileSync, spawn } from "node:child_process";
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { freePort } from "./free-port.mjs";
@@ -131,11 +131,18 @@ async function scale() {
   return results;
 }
 
-// With a copy of the runtime of its own, so that the pages of the executable count for the gateway
-// as they do when the program starts it, and are not shared with this script's Node.js.
+// The executable's pages count in the gateway's USS only while no other process maps the same
+// file. The delivered runtime is run as it is, as the program runs it. When it is this script's
+// own Node.js, the gateway gets a copy; a file just written is mapped in smaller pieces than one
+// read from disk, so that figure reads low.
+const ownRuntime = realpathSync(runtime) === realpathSync(process.execPath);
+
 async function idleMemory() {
-  const node = join(work, "node");
-  copyFileSync(runtime, node);
+  let node = runtime;
+  if (ownRuntime) {
+    node = join(work, "node");
+    copyFileSync(runtime, node);
+  }
   const config = writeConfig(0);
   const samples = [];
   for (let run = 0; run < MEMORY_RUNS; run++) {
@@ -157,7 +164,10 @@ try {
   const version = execFileSync(runtime, ["--version"], { encoding: "utf8" }).trim();
   console.log(`gateway at scale, run by Node.js ${version} (${runtime})`);
   const idle = await idleMemory();
-  console.log(`gateway memory with no servers, median of ${MEMORY_RUNS} starts on a copy of that runtime of its own:`);
+  console.log(
+    `gateway memory with no servers, median of ${MEMORY_RUNS} starts` +
+      (ownRuntime ? " on a fresh copy of this script's own runtime (reads low):" : " on that runtime:"),
+  );
   console.log(`  USS ${mib(idle.uss)} (goal <= 50 MiB), PSS ${mib(idle.pss)}, RSS ${mib(idle.rss)}`);
 
   const results = await scale();
