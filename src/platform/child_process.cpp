@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 #include <unordered_map>
 
 #include "platform/line_splitter.hpp"
+#include "platform/self_environment.hpp"
 #include "platform/unique_fd.hpp"
 #include "util/text.hpp"
 
@@ -172,13 +174,6 @@ class Reader {
   std::shared_ptr<detail::EventQueue> queue_;
 };
 
-std::vector<std::string> as_entries(const EnvEntries& env) {
-  std::vector<std::string> out;
-  out.reserve(env.size());
-  for (const auto& [name, value] : env) out.push_back(name + "=" + value);
-  return out;
-}
-
 std::vector<char*> as_pointers(std::vector<std::string>& texts) {
   std::vector<char*> out;
   out.reserve(texts.size() + 1);
@@ -200,13 +195,23 @@ std::optional<ChildEvent> ChildEvents::next() {
   return event;
 }
 
+std::vector<std::string> env_texts(const EnvEntries& env) {
+  std::vector<std::string> out;
+  out.reserve(env.size());
+  for (const auto& [name, value] : env) out.push_back(name + "=" + value);
+  return out;
+}
+
 EnvEntries own_environment() {
+  const auto self_only = set_for_self_names();
   EnvEntries out;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     std::string_view text(*entry);
     const auto eq = text.find('=', text.empty() ? 0 : 1);
     if (eq == std::string_view::npos) continue;
-    out.emplace_back(std::string(text.substr(0, eq)), std::string(text.substr(eq + 1)));
+    const auto name = text.substr(0, eq);
+    if (std::find(self_only.begin(), self_only.end(), name) != self_only.end()) continue;
+    out.emplace_back(std::string(name), std::string(text.substr(eq + 1)));
   }
   return out;
 }
@@ -258,8 +263,8 @@ Result<Child> spawn_child(const ChildCommand& command) {
   argv_texts.push_back(command.program);
   argv_texts.insert(argv_texts.end(), command.args.begin(), command.args.end());
   auto argv = as_pointers(argv_texts);
-  auto env_texts = as_entries(merge_environment(own_environment(), command.env, command.clear_env));
-  auto envp = as_pointers(env_texts);
+  auto entries = env_texts(merge_environment(own_environment(), command.env, command.clear_env));
+  auto envp = as_pointers(entries);
 
   pid_t pid = 0;
   const int rc = ::posix_spawnp(&pid, command.program.c_str(), &setup.actions, &setup.attr,

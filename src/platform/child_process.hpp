@@ -61,7 +61,11 @@ Result<Child> spawn_child(const ChildCommand& command);
 // (names compared exactly), or `overrides` alone when `clear` is set.
 EnvEntries merge_environment(const EnvEntries& base, const EnvEntries& overrides, bool clear);
 
-// The program's own environment as entries, in the order the process holds them.
+// The entries as "NAME=value" texts, as a program receives them.
+std::vector<std::string> env_texts(const EnvEntries& env);
+
+// The program's own environment as entries, in the order the process holds them, without the
+// variables it set for itself alone (set_for_self): this is what its children get.
 EnvEntries own_environment();
 
 }  // namespace ambrin::platform

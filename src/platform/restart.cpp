@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/child_process.hpp"
 #include "platform/file_read.hpp"
 
 namespace ambrin {
@@ -33,10 +34,16 @@ Result<void> restart_process(const ProgramStart& start) {
   for (const auto& arg : start.args) argv.push_back(const_cast<char*>(arg.c_str()));
   if (argv.empty()) argv.push_back(const_cast<char*>(start.executable.c_str()));
   argv.push_back(nullptr);
+  // The next run starts from the environment this one was given, without the settings this
+  // run made for itself, so that it makes them again as its own.
+  auto env = platform::env_texts(platform::own_environment());
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   // Pipes and sockets of this run (children's output, the web engine's) must not leak
   // into the next one.
   ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
-  ::execv(start.executable.c_str(), argv.data());
+  ::execve(start.executable.c_str(), argv.data(), envp.data());
   return err("cannot restart " + start.executable.string() + ": " + std::strerror(errno));
 }
 

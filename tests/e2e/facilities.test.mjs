@@ -190,6 +190,9 @@ describe("link clicks", () => {
     return outcome.value;
   }
   const openedNow = () => (existsSync(opened) ? readFileSync(opened, "utf8") : "");
+  // What the recorder holds after one launch: the address as its one argument, and none of the
+  // web engine settings the program made for itself.
+  const launched = (uri) => `1\n${uri}\nunset\n`;
 
   test("a link with target _blank opens once in the default program and the page stays", async () => {
     const url = await app.get("/url");
@@ -198,7 +201,7 @@ describe("link clicks", () => {
       assert.equal(prevented, true, href);
       assert.deepEqual(sent, ["plugin:shell|open"], href);
       await waitFor(() => openedNow() !== "", `${href} to open`);
-      assert.equal(openedNow(), `1\n${href}\n`);
+      assert.equal(openedNow(), launched(href));
     }
     assert.equal(await app.get("/url"), url);
   });
@@ -210,7 +213,7 @@ describe("link clicks", () => {
     assert.equal(prevented, true);
     assert.deepEqual(sent, ["plugin:opener|open_url"]);
     await waitFor(() => openedNow() !== "", "the Ctrl-clicked link to open");
-    assert.equal(openedNow(), "1\nhttps://example.com/ctrl\n");
+    assert.equal(openedNow(), launched("https://example.com/ctrl"));
   });
 
   test("other schemes are left to the page", async () => {
@@ -221,6 +224,6 @@ describe("link clicks", () => {
     const marker = "mailto:marker@example.com";
     assert.equal(await ok("plugin:shell|open", { path: marker }), null);
     await waitFor(() => openedNow() !== "", "the marker to open");
-    assert.equal(openedNow(), `1\n${marker}\n`);
+    assert.equal(openedNow(), launched(marker));
   });
 });

@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "platform/log.hpp"
+#include "platform/self_environment.hpp"
 #include "shell/gtk/gtk_window.hpp"
 #include "shell/origin.hpp"
 #include "shell/page_channel.hpp"
@@ -112,11 +113,12 @@ Result<void> GtkApp::create_declared_windows() {
 bool GtkApp::open_display() {
   // Engine settings for pages that are small and mostly still. The web processes read them from
   // the environment they inherit, so they are made before any starts; a value the user set is
-  // kept. Painting on the CPU costs far less memory than painting through GL (software GL where
-  // there is no GPU); the page's scripts are short-lived event handlers that never run long
-  // enough to repay the optimising compiler's memory.
-  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
-  g_setenv("JSC_useDFGJIT", "false", FALSE);
+  // kept, and the programs this one starts do not get them. Painting on the CPU costs far less
+  // memory than painting through GL (software GL where there is no GPU); the page's scripts are
+  // short-lived event handlers that never run long enough to repay the optimising compiler's
+  // memory.
+  platform::set_for_self("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1");
+  platform::set_for_self("JSC_useDFGJIT", "false");
   return gtk_init_check(nullptr, nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/self_environment.hpp"
 #include "support/scoped_env.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -89,6 +90,17 @@ TEST(ChildProcess, EnvironmentIsSetOverOrReplacesTheInheritedOne) {
   auto lines = texts(run(cleared), Kind::Stdout);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "ONLY=this\n"), lines.end());
   for (const auto& line : lines) EXPECT_EQ(line.find("AMBRIN_TEST_INHERITED"), std::string::npos);
+}
+
+TEST(ChildProcess, VariablesSetForTheProgramAloneStayOutOfItsChildren) {
+  const testing::ScopedEnv user("AMBRIN_TEST_USER_SET", "user");
+  set_for_self("AMBRIN_TEST_USER_SET", "ours");
+  set_for_self("AMBRIN_TEST_SELF_ONLY", "ours");
+  EXPECT_STREQ(std::getenv("AMBRIN_TEST_SELF_ONLY"), "ours");
+  EXPECT_STREQ(std::getenv("AMBRIN_TEST_USER_SET"), "user");
+  auto child = sh("printf '%s|%s\\n' \"${AMBRIN_TEST_SELF_ONLY-unset}\" \"$AMBRIN_TEST_USER_SET\"");
+  EXPECT_EQ(texts(run(child), Kind::Stdout), std::vector<std::string>{"unset|user\n"});
+  ::unsetenv("AMBRIN_TEST_SELF_ONLY");
 }
 
 TEST(ChildProcess, RunsInTheWorkingFolder) {

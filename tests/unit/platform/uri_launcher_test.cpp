@@ -10,6 +10,7 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/self_environment.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace ambrin {
@@ -34,6 +35,8 @@ int launch_in_child(const std::filesystem::path& home, const std::string& uri) {
   ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
   ::setenv("XDG_CONFIG_DIRS", (home / "none").c_str(), 1);
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  ::unsetenv("JSC_useDFGJIT");
+  platform::set_for_self("JSC_useDFGJIT", "false");
   ::_exit(open_with_default_program(uri).ok() ? 0 : 1);
 }
 
@@ -57,7 +60,8 @@ TEST(UriLauncher, HandsTheAddressAsOneArgumentToTheDefaultProgram) {
     for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(read_text(out), "1\n" + uri + "\n");
+    // The handler gets the address alone, and not the program's own settings.
+    EXPECT_EQ(read_text(out), "1\n" + uri + "\nunset\n");
   }
   EXPECT_EQ(launch_in_child(home.path(), "tel:+123"), 1);  // no handler for tel
 }

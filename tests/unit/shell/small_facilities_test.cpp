@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/self_environment.hpp"
 #include "shell/facilities/facilities.hpp"
 #include "support/facility_call.hpp"
 #include "support/log_capture.hpp"
@@ -82,6 +83,7 @@ TEST(ProcessFacility, RestartRunsTheProgramAgainWithItsArgumentsAndNoOldDescript
   if (child == 0) {
     int fd = ::open("/dev/null", O_RDONLY);  // no close-on-exec
     if (fd < 0 || ::dup2(fd, 9) < 0) ::_exit(2);
+    platform::set_for_self("AMBRIN_TEST_SELF_ONLY", "ours");
     FacilityRegistry registry;
     add_process_facility(
         registry,
@@ -97,7 +99,7 @@ TEST(ProcessFacility, RestartRunsTheProgramAgainWithItsArgumentsAndNoOldDescript
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(read_text(saved), "saved");
-  EXPECT_EQ(read_text(out), "--automation\n");
+  EXPECT_EQ(read_text(out), "--automation\nunset\n");
 }
 
 TEST(ProcessFacility, AFailedRestartIsAnswered) {
