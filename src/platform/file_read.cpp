@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -21,22 +22,18 @@ int read_whole_file_into(int dir_fd, const char* relative, std::string& out, boo
   out.clear();
   const UniqueFd fd(::openat(dir_fd, relative, O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return errno;
-  if (out.capacity() < 4096) out.reserve(4096);
+  // Reading into `out` directly would mean growing it before each read, which clears the
+  // whole room only for the read to overwrite it.
+  std::array<char, 16384> chunk;
   for (;;) {
-    const std::size_t used = out.size();
-    if (used == out.capacity()) out.reserve(used * 2);
-    out.resize(out.capacity());
-    const std::size_t room = out.size() - used;
-    const ssize_t got = ::read(fd.get(), out.data() + used, room);
+    const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
     if (got > 0) {
-      out.resize(used + static_cast<std::size_t>(got));
-      if (short_read_ends && static_cast<std::size_t>(got) < room) return 0;
+      out.append(chunk.data(), static_cast<std::size_t>(got));
+      if (short_read_ends && static_cast<std::size_t>(got) < chunk.size()) return 0;
       continue;
     }
-    const int code = got < 0 ? errno : 0;
-    out.resize(used);
-    if (code == EINTR) continue;
-    return code;
+    if (got == 0) return 0;
+    if (errno != EINTR) return errno;
   }
 }
 

@@ -39,9 +39,14 @@ std::string debug_quoted(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';
-  for (char c : text) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
+  // Copies the runs between the characters to escape whole: paths in log lines rarely hold any.
+  for (;;) {
+    const auto special = text.find_first_of("\\\"");
+    out.append(text.substr(0, special));
+    if (special == std::string_view::npos) break;
+    out += '\\';
+    out += text[special];
+    text.remove_prefix(special + 1);
   }
   out += '"';
   return out;

@@ -34,7 +34,8 @@ Result<Versions> NodeSidecar::versions(const AppPaths& paths) const {
 Result<std::string> NodeSidecar::runtime_dir_text(const AppPaths& paths) const {
   auto versions = this->versions(paths);
   if (!versions) return versions.error_value();
-  std::string dir = paths.resources().native();
+  std::string dir = paths.executable_dir.native();
+  append_name(dir, "resources");
   append_name(dir, "node");
   append_name(dir, node_runtime_folder_name(conventions(), versions->node));
   if (!conventions().node_programs.empty()) append_name(dir, conventions().node_programs);

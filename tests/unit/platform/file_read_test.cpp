@@ -43,14 +43,16 @@ TEST(ReadWholeFile, AnswersTheSystemsReasonWhenItCannotRead) {
 
 TEST(ReadWholeFileInto, ReadsFromAFolderIntoAReusedBufferAndAnswersTheErrno) {
   testing::ScratchDir temp;
-  testing::write_file(temp.path() / "long", std::string(10000, 'l'));
+  std::string long_text;  // longer than one read, with an order to keep
+  for (int i = 0; i < 40000; ++i) long_text += static_cast<char>('a' + i % 26);
+  testing::write_file(temp.path() / "long", long_text);
   testing::write_file(temp.path() / "short", "abc");
   const UniqueFd folder(::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   ASSERT_TRUE(folder.valid());
 
   std::string buffer;
   ASSERT_EQ(read_whole_file_into(folder.get(), "long", buffer), 0);
-  EXPECT_EQ(buffer, std::string(10000, 'l'));
+  EXPECT_EQ(buffer, long_text);
   ASSERT_EQ(read_whole_file_into(folder.get(), "short", buffer), 0);
   EXPECT_EQ(buffer, "abc");
 

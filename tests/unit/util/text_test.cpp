@@ -37,6 +37,8 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
 TEST(DebugQuoted, EscapesBackslashesAndQuotesOnly) {
   EXPECT_EQ(debug_quoted(R"(C:\a "b")"), R"("C:\\a \"b\"")");
   EXPECT_EQ(debug_quoted("line\n"), "\"line\n\"");
+  EXPECT_EQ(debug_quoted(R"("\)"), R"("\"\\")");
+  EXPECT_EQ(debug_quoted(""), R"("")");
   EXPECT_EQ(debug_optional(std::string("1")), "Some(1)");
   EXPECT_EQ(debug_optional(std::nullopt), "None");
 }
