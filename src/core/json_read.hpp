@@ -114,7 +114,7 @@ enum class Shape { kKeyed, kArray };
 // Applies the record rules to one input. `In` walks either a document value
 // or JSON text; it supplies:
 //   Result<Shape> open(std::string_view type)
-//   Result<std::optional<std::string>> next_key()
+//   Result<std::optional<Text>> next_key()       (Text: std::string or std::string_view)
 //   template <class T> Result<T> value()       (value of the key just read)
 //   Result<void> skip_value()
 //   Result<bool> next_element()
@@ -219,11 +219,12 @@ class DocInput {
     return err(invalid_type(describe(value_), record_expectation(type)));
   }
 
-  Result<std::optional<std::string>> next_key() {
+  // The key stays in the document, which outlives the read.
+  Result<std::optional<std::string_view>> next_key() {
     if (started_) ++entry_;
     started_ = true;
-    if (entry_ == value_.end()) return std::optional<std::string>{};
-    return std::optional<std::string>{entry_.key()};
+    if (entry_ == value_.end()) return std::optional<std::string_view>{};
+    return std::optional<std::string_view>{entry_.key()};
   }
   template <class T>
   Result<T> value() {
@@ -322,7 +323,8 @@ struct Reader<std::map<std::string, V>> {
     for (auto it = v.begin(); it != v.end(); ++it) {
       auto item = json_read::read<V>(it.value());
       if (!item) return item.error_value();
-      out.insert_or_assign(it.key(), std::move(*item));
+      // The document's keys come in order, so each goes in at the end.
+      out.insert_or_assign(out.end(), it.key(), std::move(*item));
     }
     return out;
   }
