@@ -17,7 +17,7 @@ std::chrono::seconds monitor_poll_interval(const LoopTiming& timing) {
 }
 
 void poll_servers(MonitorState& state) {
-  auto response = state.client->send({.url = state.url});
+  auto response = state.client->send({.url = state.url, .time_limit = state.time_limit});
   if (!response) {
     logger()->warn("Failed to fetch data: {}", response.error());
     return;

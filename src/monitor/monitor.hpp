@@ -19,6 +19,9 @@ struct MonitorState {
   shell::EmitAll emit;
   // Empty until the first successful fetch, then the MD5 of the last body.
   std::string last_digest;
+  // A gateway that takes a connection and never answers would otherwise hold the
+  // loop for good; a late answer is a failed fetch and the next poll tries again.
+  std::chrono::milliseconds time_limit = std::chrono::seconds(5);
   // One client for every poll, so its connection to the gateway is reused.
   std::shared_ptr<http::Client> client = std::make_shared<http::Client>();
 };

@@ -106,6 +106,9 @@ Result<Response> Client::send(const Request& request, const BodySink& sink) {
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
   if (!request.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.ca_file.c_str());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  if (request.time_limit.count() > 0) {
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.time_limit.count()));
+  }
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
   if (!request.body.empty() || request.method == "POST" || request.method == "PUT") {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());

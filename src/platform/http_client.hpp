@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,8 @@ struct Request {
   bool follow_redirects = true;
   // The certificates to trust, in one PEM file; empty: the system's.
   std::string ca_file = {};
+  // For the whole exchange, body included; zero: none.
+  std::chrono::milliseconds time_limit{0};
 };
 
 struct Response {
@@ -44,9 +47,9 @@ class Client {
  public:
   Client();
 
-  // Sends one request and reads the whole body. Redirects are followed (unless
-  // the request says otherwise) and no time limit is set. An error means no answer
-  // arrived; an answer whose body could not be read comes with `body_error`.
+  // Sends one request and reads the whole body. Redirects are followed and no time
+  // limit is set, unless the request says otherwise. An error means no answer arrived
+  // (in time); an answer whose body could not be read comes with `body_error`.
   Result<Response> send(const Request& request, const BodySink& sink = {});
 
  private:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 
 #include "support/fake_timing.hpp"
@@ -163,6 +164,41 @@ TEST_F(MonitorTest, BodyThatBreaksOffIsDroppedWithoutALine) {
   EXPECT_EQ(state.last_digest, digest);
   EXPECT_TRUE(emitted_.events.empty());
   EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(MonitorTest, GatewayThatNeverAnswersIsAFailedFetchOnceTheTimeLimitPasses) {
+  std::promise<void> release;
+  testing::LocalHttpServer silent;
+  silent.server.Get("/servers", [answer = release.get_future().share()](const httplib::Request&,
+                                                                        httplib::Response& res) {
+    answer.wait();
+    res.set_content("[]", "application/json");
+  });
+  silent.start();
+
+  MonitorState state{gateway_.url(), emitted_.emit(), {}};
+  poll_servers(state);
+  const std::string digest = state.last_digest;
+  ASSERT_EQ(digest.size(), 32u);
+
+  state.url = silent.url("/servers");
+  state.time_limit = 300ms;
+  auto poll = std::async(std::launch::async, [&state] { poll_servers(state); });
+  const auto ended = poll.wait_for(30s);
+  release.set_value();
+  poll.get();
+  ASSERT_EQ(ended, std::future_status::ready) << "the poll waited past its time limit";
+  EXPECT_EQ(state.last_digest, digest);
+  auto found = lines();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].rfind("warning|Failed to fetch data: error sending request", 0), 0u)
+      << found[0];
+
+  // The next poll goes on as usual.
+  gateway_.answer(R"([{"id":"memory","status":"error"}])");
+  state.url = gateway_.url();
+  poll_servers(state);
+  EXPECT_EQ(emitted_.events.size(), 1u);
 }
 
 TEST_F(MonitorTest, StartedLoopPausesOneToFourSecondsBeforeEachFetch) {
