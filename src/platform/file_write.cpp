@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "platform/file_read.hpp"
 #include "platform/unique_fd.hpp"
@@ -20,10 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Temporary files are named ".<target's name>.<six letters or digits>" and live beside the
-// target. Each is locked (flock) by its writer for as long as it exists under that name, so a
-// temporary file that nobody holds locked is one whose writer was killed.
-constexpr std::size_t suffix_length = 6;
+// Temporary files are named ".<target's name>.ambrin-<twelve letters or digits>.tmp" and live
+// beside the target: a name no user or other program makes, so the clean-up never takes their
+// backups or temporary files. Each is locked (flock) by its writer for as long as it exists under
+// that name, so a temporary file that nobody holds locked is one whose writer was killed.
+constexpr std::string_view tag = "ambrin-";
+constexpr std::string_view ending = ".tmp";
+constexpr std::size_t suffix_length = 12;
 constexpr int name_attempts = 100;
 
 std::error_code last_error() {
@@ -53,14 +57,17 @@ fs::path folder_of(const fs::path& target) {
 }
 
 std::string temporary_prefix(const fs::path& target) {
-  return (folder_of(target) / ("." + target.filename().string() + ".")).string();
+  return "." + target.filename().string() + "." + std::string(tag);
 }
 
 bool is_temporary_of(const fs::path& candidate, const fs::path& target) {
   const std::string name = candidate.filename().string();
-  const std::string prefix = "." + target.filename().string() + ".";
-  if (name.size() != prefix.size() + suffix_length || !name.starts_with(prefix)) return false;
-  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+  const std::string prefix = temporary_prefix(target);
+  if (name.size() != prefix.size() + suffix_length + ending.size() || !name.starts_with(prefix) ||
+      !name.ends_with(ending))
+    return false;
+  const auto random = std::string_view(name).substr(prefix.size(), suffix_length);
+  return std::all_of(random.begin(), random.end(),
                      [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
@@ -71,7 +78,8 @@ std::string temporary_name(const fs::path& target) {
   std::uniform_int_distribution<std::size_t> pick(0, symbols.size() - 1);
   std::string name = temporary_prefix(target);
   for (std::size_t i = 0; i < suffix_length; ++i) name += symbols[pick(random)];
-  return name;
+  name += ending;
+  return (folder_of(target) / name).string();
 }
 
 bool names_file(const std::string& path, int fd) {
@@ -104,11 +112,38 @@ mode_t process_umask() {
   return static_cast<mode_t>(std::strtoul(status->c_str() + at + key.size(), nullptr, 8));
 }
 
-mode_t mode_for(const fs::path& target, const AtomicWriteOptions& options) {
-  if (options.mode) return static_cast<mode_t>(*options.mode);
+// What the written file takes over: its permission bits, and the owner and group of the file it
+// replaces, so that a write as root leaves a user's file the user's.
+struct Attributes {
+  mode_t mode;
+  std::optional<std::pair<uid_t, gid_t>> owner;
+};
+
+Attributes attributes_for(const fs::path& target, const AtomicWriteOptions& options) {
   struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0) return existing.st_mode & 07777;
-  return 0666 & ~process_umask();
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  Attributes attributes{};
+  if (options.mode) {
+    attributes.mode = static_cast<mode_t>(*options.mode);
+  } else {
+    attributes.mode = exists ? existing.st_mode & 07777 : 0666 & ~process_umask();
+  }
+  if (exists) attributes.owner = std::pair{existing.st_uid, existing.st_gid};
+  return attributes;
+}
+
+// Gives the file the old file's owner and group, or as much of it as the system allows: an
+// account may not give its files away, and only a group it belongs to, so a file it may
+// replace but not own (one that root made in the user's folder) becomes its own, as with
+// any program that saves by rename.
+void take_owner(int fd, const std::optional<std::pair<uid_t, gid_t>>& owner) {
+  if (!owner) return;
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return;
+  const auto [uid, gid] = *owner;
+  if (now.st_uid == uid && now.st_gid == gid) return;
+  if (::fchown(fd, uid, gid) == 0) return;
+  if (now.st_gid != gid) ::fchown(fd, static_cast<uid_t>(-1), gid);
 }
 
 std::error_code write_all(int fd, std::string_view bytes) {
@@ -123,10 +158,12 @@ std::error_code write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-// The content, whole and on disk, with its permissions. The file is created with mode 0600, so
-// a secret is never readable by others on the way.
-std::error_code fill(int fd, std::string_view bytes, mode_t mode) {
-  if (::fchmod(fd, mode) != 0) return last_error();
+// The content, whole and on disk, with its owner and permissions. The file is created with mode
+// 0600, so a secret is never readable by others on the way; the owner comes first, since a
+// change of owner may clear mode bits.
+std::error_code fill(int fd, std::string_view bytes, const Attributes& attributes) {
+  take_owner(fd, attributes.owner);
+  if (::fchmod(fd, attributes.mode) != 0) return last_error();
   if (auto failed = write_all(fd, bytes)) return failed;
   if (::fsync(fd) != 0) return last_error();
   return {};
@@ -141,22 +178,18 @@ std::error_code rename_into_place(TemporaryFile& temporary, const fs::path& targ
   return {};
 }
 
-bool lacks_unnamed_files(int error) {
-  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
-}
-
 // The file gets its name only once it is whole, just before the rename: a write cut short
-// leaves nothing, or at most, for the rename's moment, a temporary file.
+// leaves nothing, or at most, for the rename's moment, a temporary file. None when the system
+// will not make the file or give it a name (no such files on this file system, a sandbox that
+// refuses them, no /proc for the link): a named temporary file serves then.
 std::optional<std::error_code> replace_through_unnamed(const fs::path& target,
-                                                       std::string_view bytes, mode_t mode) {
+                                                       std::string_view bytes,
+                                                       const Attributes& attributes) {
   UniqueFd fd(::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-  if (!fd.valid()) {
-    if (lacks_unnamed_files(errno)) return std::nullopt;
-    return last_error();
-  }
+  if (!fd.valid()) return std::nullopt;
   // Nobody else knows the file yet, so this never waits.
   if (::flock(fd.get(), LOCK_EX) != 0) return last_error();
-  if (auto failed = fill(fd.get(), bytes, mode)) return failed;
+  if (auto failed = fill(fd.get(), bytes, attributes)) return failed;
   const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
     std::string name = temporary_name(target);
@@ -164,12 +197,13 @@ std::optional<std::error_code> replace_through_unnamed(const fs::path& target,
       TemporaryFile temporary(std::move(name));
       return rename_into_place(temporary, target);
     }
-    if (errno != EEXIST) return last_error();
+    if (errno != EEXIST) return std::nullopt;
   }
   return std::make_error_code(std::errc::file_exists);
 }
 
-std::error_code replace_through_named(const fs::path& target, std::string_view bytes, mode_t mode) {
+std::error_code replace_through_named(const fs::path& target, std::string_view bytes,
+                                      const Attributes& attributes) {
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
     std::string name = temporary_name(target);
     UniqueFd fd(::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
@@ -184,7 +218,7 @@ std::error_code replace_through_named(const fs::path& target, std::string_view b
     // Another write may have taken the file for stale before it was locked, and removed it.
     if (!names_file(name, fd.get())) continue;
     TemporaryFile temporary(std::move(name));
-    if (auto failed = fill(fd.get(), bytes, mode)) return failed;
+    if (auto failed = fill(fd.get(), bytes, attributes)) return failed;
     return rename_into_place(temporary, target);
   }
   return std::make_error_code(std::errc::file_exists);
@@ -199,12 +233,12 @@ std::error_code replace_file(const fs::path& path, std::string_view bytes,
     std::error_code unresolved;
     if (auto resolved = fs::canonical(path, unresolved); !unresolved) target = resolved;
   }
-  const mode_t mode = mode_for(target, options);
+  const Attributes attributes = attributes_for(target, options);
   remove_stale_temporaries(target);
   if (options.unnamed_temporary) {
-    if (auto done = replace_through_unnamed(target, bytes, mode)) return *done;
+    if (auto done = replace_through_unnamed(target, bytes, attributes)) return *done;
   }
-  return replace_through_named(target, bytes, mode);
+  return replace_through_named(target, bytes, attributes);
 }
 
 Result<void> write_file_atomically(const fs::path& path, std::string_view bytes,

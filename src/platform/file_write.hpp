@@ -16,16 +16,17 @@ struct AtomicWriteOptions {
       std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
   // Through a symbolic link, replace the file it names, so the link stays.
   bool follow_symlinks = false;
-  // Write through a file without a name, named just before the rename. Where the file system
-  // has no such files the write takes a named one from the start, as it does with this off.
+  // Write through a file without a name, named just before the rename. Where the system will
+  // not make or name such a file the write takes a named one, as it does with this off.
   bool unnamed_temporary = true;
 };
 
 // Replaces the file at `path` whole: the bytes go to a temporary file beside it,
 // which is synced and then renamed over the old one, so readers see either the
-// old or the new content and a failed write leaves the old file as it was. A
-// temporary file beside it that a killed write left is removed first. The
-// folder must exist. The error is the system's.
+// old or the new content and a failed write leaves the old file as it was. The
+// new file keeps the old one's owner and group where the system allows. A
+// temporary file beside it that a killed write left is removed first; no other
+// file is. The folder must exist. The error is the system's.
 std::error_code replace_file(const std::filesystem::path& path, std::string_view bytes,
                              const AtomicWriteOptions& options = {});
 

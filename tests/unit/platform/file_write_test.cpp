@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cstring>
 
 #include <chrono>
 #include <thread>
@@ -81,25 +84,36 @@ TEST(WriteFileAtomically, FailedRenameKeepsTheOldContentAndLeavesNoTemporaryFile
   }
 }
 
-TEST(WriteFileAtomically, RemovesATemporaryFileBesideItOnlyWhenItsWriterIsGone) {
-  testing::ScratchDir temp;
-  struct Case {
-    std::string name;
-    bool stays;
-  } cases[] = {
-      {".mcp.json.aB3xY9", false},  // left by a killed write
-      {".mcp.json.Held01", true},   // its writer holds it: still at work
-      {".mcp.json.bak", true},      {".mcp.json.aB3xY", true}, {".mcp.json.aB3x-9", true},
-      {".other.json.aB3xY9", true}, {"mcp.json.aB3xY9", true},
-  };
-  for (const auto& c : cases) testing::write_file(temp.path() / c.name, "x");
-  UniqueFd held(::open((temp.path() / ".mcp.json.Held01").c_str(), O_RDONLY | O_CLOEXEC));
-  ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+// Hidden files beside a client's configuration that other programs made: a user's backups, and
+// rsync's temporary file (".NAME.XXXXXX", which it does not lock) while it copies into the folder.
+const std::string kClientFile = "claude_desktop_config.json";
+const char* const kBystanders[] = {
+    ".claude_desktop_config.json.backup",
+    ".claude_desktop_config.json.2024v1",
+    ".claude_desktop_config.json.Xa81Qz",
+    ".claude_desktop_config.json.bak",
+    ".other.json.aB3xY9",
+    "claude_desktop_config.json.aB3xY9",
+};
 
-  ASSERT_TRUE(write_file_atomically(temp.path() / "mcp.json", "{}").ok());
+void place_bystanders(const fs::path& folder) {
+  for (const char* name : kBystanders) testing::write_file(folder / name, name);
+}
 
-  for (const auto& c : cases) EXPECT_EQ(fs::exists(temp.path() / c.name), c.stays) << c.name;
-  EXPECT_EQ(testing::read_file(temp.path() / "mcp.json"), "{}");
+void expect_bystanders(const fs::path& folder) {
+  for (const char* name : kBystanders) EXPECT_EQ(testing::read_file(folder / name), name) << name;
+}
+
+TEST(WriteFileAtomically, LeavesFilesThatOtherProgramsMadeBesideItAlone) {
+  for (bool unnamed : unnamed_and_named) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    testing::ScratchDir temp;
+    place_bystanders(temp.path());
+    ASSERT_TRUE(
+        write_file_atomically(temp / kClientFile, "{}", {.unnamed_temporary = unnamed}).ok());
+    expect_bystanders(temp.path());
+    EXPECT_EQ(entries(temp.path()), std::size(kBystanders) + 1);
+  }
 }
 
 // The writer has a file open in `folder` that has no name (yet).
@@ -116,8 +130,10 @@ bool writing_unnamed(int pid, const fs::path& folder) {
 
 bool has_temporary(const fs::path& folder, const std::string& target_name) {
   auto all = names(folder);
-  return std::any_of(all.begin(), all.end(),
-                     [&](const std::string& n) { return n.starts_with("." + target_name + "."); });
+  return std::any_of(all.begin(), all.end(), [&](const std::string& n) {
+    return n.starts_with("." + target_name + ".") &&
+           std::find(std::begin(kBystanders), std::end(kBystanders), n) == std::end(kBystanders);
+  });
 }
 
 template <typename Check>
@@ -134,8 +150,9 @@ TEST(WriteFileAtomically, AWriterKilledMidWriteLeavesTheFileWholeAndTheNextWrite
   for (bool unnamed : unnamed_and_named) {
     SCOPED_TRACE(unnamed ? "unnamed" : "named");
     testing::ScratchDir temp;
-    const std::string name = "claude_desktop_config.json";
+    const std::string& name = kClientFile;
     const auto target = temp.path() / name;
+    place_bystanders(temp.path());
     const std::size_t size = 8u << 20;
     auto writer = platform::spawn_child(
         {.program = AMBRIN_TEST_FILE_WRITER,
@@ -159,8 +176,106 @@ TEST(WriteFileAtomically, AWriterKilledMidWriteLeavesTheFileWholeAndTheNextWrite
     EXPECT_EQ(content.find_first_not_of(content.front()), std::string::npos);
 
     ASSERT_TRUE(write_file_atomically(target, "{}").ok());
-    EXPECT_EQ(names(temp.path()), std::vector<std::string>{name});
+    // Only the killed writer's temporary file is gone.
+    expect_bystanders(temp.path());
+    EXPECT_EQ(entries(temp.path()), std::size(kBystanders) + 1);
     EXPECT_EQ(testing::read_file(target), "{}");
+  }
+}
+
+// Another write at work holds its temporary file: a write beside it must not take it for one
+// left by a killed writer, or the other write's rename fails.
+TEST(WriteFileAtomically, WritesAtOnceLeaveEachOthersTemporaryFilesAlone) {
+  for (bool unnamed : unnamed_and_named) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    testing::ScratchDir temp;
+    const auto target = temp / kClientFile;
+    auto writer = platform::spawn_child({.program = AMBRIN_TEST_FILE_WRITER,
+                                         .args = {target.string(), "65536", "named"},
+                                         .env = {},
+                                         .clear_env = false,
+                                         .working_dir = {}});
+    ASSERT_TRUE(writer.ok()) << writer.error();
+    ASSERT_TRUE(wait_for([&] { return has_temporary(temp.path(), kClientFile); }));
+    for (int i = 0; i < 300; ++i) {
+      auto written = write_file_atomically(target, "{}", {.unnamed_temporary = unnamed});
+      ASSERT_TRUE(written.ok()) << written.error();
+    }
+    ::kill(writer->pid, SIGKILL);
+    std::optional<platform::ChildEvent> last;
+    while (auto event = writer->events.next()) last = event;
+    // Ended by the kill, not by a failed write of its own.
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->kind, platform::ChildEvent::Kind::Terminated) << last->text;
+    EXPECT_EQ(last->exit_code, std::nullopt) << last->text;
+  }
+}
+
+// Run as root on a user's file, as `sudo` does: the file stays the user's.
+TEST(WriteFileAtomically, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another account";
+  const uid_t user = 1000;
+  const gid_t group = 1001;
+  for (bool unnamed : unnamed_and_named) {
+    for (bool own_mode : {true, false}) {
+      SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named") +
+                   (own_mode ? ", mode kept" : ", mode given"));
+      testing::ScratchDir temp;
+      const auto real = temp / "home/.config/Claude" / kClientFile;
+      testing::write_file(real, "{}");
+      fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+      ASSERT_EQ(::chown(real.c_str(), user, group), 0);
+      const auto link = temp / "link.json";
+      fs::create_symlink(real, link);
+
+      AtomicWriteOptions options{.follow_symlinks = true, .unnamed_temporary = unnamed};
+      if (own_mode) options.mode = std::nullopt;
+      auto written = write_file_atomically(link, "{\"mcpServers\": {}}", options);
+      ASSERT_TRUE(written.ok()) << written.error();
+
+      EXPECT_TRUE(fs::is_symlink(link));
+      EXPECT_EQ(testing::read_file(real), "{\"mcpServers\": {}}");
+      struct stat after {};
+      ASSERT_EQ(::stat(real.c_str(), &after), 0);
+      EXPECT_EQ(after.st_uid, user);
+      EXPECT_EQ(after.st_gid, group);
+      EXPECT_EQ(after.st_mode & 07777, 0600u);
+    }
+  }
+}
+
+// Where the system refuses a file without a name, or its link into the folder, the write takes
+// a named temporary file instead.
+TEST(WriteFileAtomically, FallsBackToANamedTemporaryFileWhereTheUnnamedOneIsRefused) {
+  struct Case {
+    const char* step;
+    int error;
+  } cases[] = {
+      {"open", EOPNOTSUPP}, {"open", ENOENT}, {"open", EACCES},
+      {"open", EPERM},      {"open", ENOSYS}, {"link", ENOENT},  // no /proc
+      {"link", EPERM},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + " refused with " + std::strerror(c.error));
+    testing::ScratchDir temp;
+    const auto target = temp / kClientFile;
+    testing::write_file(target, "old");
+    auto writer =
+        platform::spawn_child({.program = AMBRIN_TEST_REFUSED_WRITE,
+                               .args = {target.string(), "new", c.step, std::to_string(c.error)},
+                               .env = {},
+                               .clear_env = false,
+                               .working_dir = {}});
+    ASSERT_TRUE(writer.ok()) << writer.error();
+    std::string output;
+    std::optional<int> code;
+    while (auto event = writer->events.next()) {
+      output += event->text;
+      if (event->kind == platform::ChildEvent::Kind::Terminated) code = event->exit_code;
+    }
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_EQ(testing::read_file(target), "new");
+    EXPECT_EQ(names(temp.path()), std::vector<std::string>{kClientFile});
   }
 }
 
