@@ -271,8 +271,8 @@ std::vector<std::uint32_t> ProcessReader::with_environ(std::string_view text) {
   in_parallel(pids.size(), [&](std::size_t begin, std::size_t end) {
     std::string environ;
     for (auto i = begin; i < end; ++i) {
-      marked[i] = read_process_file(proc_fd, pids[i], "environ", environ) &&
-                  platform::environ_contains(environ, text);
+      marked[i] =
+          read_environ(proc_fd, pids[i], environ) && platform::environ_contains(environ, text);
     }
   });
   std::vector<std::uint32_t> out;
@@ -284,7 +284,7 @@ std::vector<std::uint32_t> ProcessReader::with_environ(std::string_view text) {
 
 bool ProcessReader::environ_contains(std::uint32_t pid, std::string_view text) {
   std::string environ;
-  return read_process_file(dir_ ? ::dirfd(dir_.get()) : -1, pid, "environ", environ) &&
+  return read_environ(dir_ ? ::dirfd(dir_.get()) : -1, pid, environ) &&
          platform::environ_contains(environ, text);
 }
 

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "platform/file_read.hpp"
 #include "util/text.hpp"
@@ -45,18 +47,53 @@ const char* process_file(char (&out)[64], const char* name, const char* file) {
   return out;
 }
 
-std::optional<std::uint32_t> parse_u32(std::string_view text) {
-  std::uint32_t value = 0;
+template <typename Number>
+std::optional<Number> parse_number(std::string_view text) {
+  Number value = 0;
   const auto* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
   return value;
 }
 
+// The fields of /proc/<pid>/stat after the command name, from the state on (field 3), each
+// without its blanks; empty when the text has no command name.
+std::vector<std::string_view> fields_after_name(std::string_view stat) {
+  std::vector<std::string_view> fields;
+  // The command name may hold blanks and parentheses.
+  const auto close = stat.rfind(')');
+  if (close == std::string_view::npos) return fields;
+  std::string_view rest = stat.substr(close + 1);
+  while (true) {
+    const auto start = rest.find_first_not_of(" \n");
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const auto end = rest.find_first_of(" \n");
+    fields.push_back(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end);
+  }
+  return fields;
+}
+
+// Field numbers of /proc/<pid>/stat (proc(5)), counted from the state as 0.
+constexpr std::size_t kFlagsField = 9 - 3;
+constexpr std::size_t kStartCodeField = 26 - 3;
+constexpr std::size_t kEnvStartField = 50 - 3;
+constexpr std::size_t kEnvEndField = 51 - 3;
+constexpr unsigned long kExiting = 0x4;            // PF_EXITING
+constexpr unsigned long kKernelThread = 0x200000;  // PF_KTHREAD
+
+// Pauses between the reads of an environment that may yet appear: an exec lays it out in far
+// less than their sum even on a loaded machine. A read that meets the end of an exec may read
+// empty while the environment is already there, and is simply made again.
+constexpr int kEnvironReadPausesMs[] = {1, 2, 4, 8, 16, 32, 64, 128};
+
 }  // namespace
 
 std::optional<std::uint32_t> parent_from_stat(std::string_view stat) {
-  // "pid (comm) state ppid ...": comm may hold blanks and parentheses.
+  // "pid (comm) state ppid ...": read without splitting the rest, as every sweep does it for
+  // every process.
   const auto close = stat.rfind(')');
   if (close == std::string_view::npos) return std::nullopt;
   std::string_view rest = stat.substr(close + 1);
@@ -66,7 +103,39 @@ std::optional<std::uint32_t> parent_from_stat(std::string_view stat) {
   const auto space = rest.find(' ');
   if (space == std::string_view::npos) return std::nullopt;
   rest = rest.substr(space + 1);
-  return parse_u32(rest.substr(0, rest.find(' ')));
+  return parse_number<std::uint32_t>(rest.substr(0, rest.find(' ')));
+}
+
+bool environment_pending(std::string_view stat) {
+  const auto fields = fields_after_name(stat);
+  if (fields.size() <= kEnvEndField || fields[0].empty()) return false;
+  const char state = fields[0].front();
+  if (state == 'Z' || state == 'X' || state == 'x') return false;
+  const auto flags = parse_number<unsigned long>(fields[kFlagsField]);
+  if (!flags || (*flags & (kExiting | kKernelThread)) != 0) return false;
+  // The program's code is placed last in an exec, so until then the environment may not be in
+  // place; after it, only an environment laid out empty is one for good.
+  if (fields[kStartCodeField] == "0") return true;
+  const auto start = fields[kEnvStartField];
+  const auto end = fields[kEnvEndField];
+  return end == "0" || start != end;
+}
+
+bool read_environ(int proc_fd, std::uint32_t pid, std::string& out) {
+  char environ_path[48];
+  char stat_path[48];
+  std::snprintf(environ_path, sizeof environ_path, "%u/environ", static_cast<unsigned>(pid));
+  std::snprintf(stat_path, sizeof stat_path, "%u/stat", static_cast<unsigned>(pid));
+  if (!read_proc_file_at(proc_fd, environ_path, out)) return false;
+  std::string stat;
+  for (const int pause : kEnvironReadPausesMs) {
+    if (!out.empty()) return true;
+    if (!read_proc_file_at(proc_fd, stat_path, stat)) return false;
+    if (!environment_pending(stat)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    if (!read_proc_file_at(proc_fd, environ_path, out)) return false;
+  }
+  return true;
 }
 
 std::vector<std::string> entries_from_environ(std::string_view environ) {
@@ -90,7 +159,7 @@ std::vector<ProcessInfo> process_snapshot(const std::string& proc_root) {
   for_each_process(proc_root, [&](int dir_fd, std::uint32_t pid, const char* name) {
     // A process that ended while we looked is left out.
     if (!read_proc_file_at(dir_fd, process_file(path, name, "stat"), stat) || stat.empty()) return;
-    if (!read_proc_file_at(dir_fd, process_file(path, name, "environ"), environ)) environ.clear();
+    if (!read_environ(dir_fd, pid, environ)) environ.clear();
     out.push_back({pid, parent_from_stat(stat), entries_from_environ(environ)});
   });
   return out;

@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/child_process.hpp"
+#include "platform/file_read.hpp"
 #include "platform/process_reader.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace ambrin::platform {
 namespace {
@@ -111,6 +114,93 @@ TEST(KillOwnChild, EndsOnlyAChildOfThisProgram) {
   }
   // Reaped: the id no longer names a child.
   EXPECT_FALSE(kill_own_child(static_cast<std::uint32_t>(child->pid)));
+}
+
+// A /proc/<pid>/stat line with the given state, flags, start of code and environment bounds
+// (fields 3, 9, 26, 50 and 51; the others 0).
+std::string stat_line(char state, unsigned long flags, std::uint64_t start_code,
+                      std::uint64_t env_start, std::uint64_t env_end) {
+  std::vector<std::string> fields(50, "0");
+  fields[0] = std::string(1, state);
+  fields[9 - 3] = std::to_string(flags);
+  fields[26 - 3] = std::to_string(start_code);
+  fields[50 - 3] = std::to_string(env_start);
+  fields[51 - 3] = std::to_string(env_end);
+  std::string line = "42 (a) (b)";
+  for (const auto& field : fields) line += " " + field;
+  return line + "\n";
+}
+
+TEST(ProcessSnapshot, ReadsAnEmptyEnvironmentAgainOnlyWhileItMayYetAppear) {
+  constexpr std::uint64_t code = 0x55d0a0000000;
+  constexpr std::uint64_t env = 0x7ffd00001000;
+  struct Case {
+    const char* what;
+    std::string stat;
+    bool pending;
+  } cases[] = {
+      {"in exec, no environment yet", stat_line('R', 0x400000, 0, 0, 0), true},
+      {"in exec, bounds set before the code", stat_line('R', 0x400000, 0, env, env), true},
+      {"laid out, read while an exec ended", stat_line('S', 0x400000, code, env, env + 80), true},
+      {"laid out empty", stat_line('S', 0x400000, code, env, env), false},
+      {"ended", stat_line('Z', 0x400000, 0, 0, 0), false},
+      {"ending", stat_line('R', 0x400004, 0, 0, 0), false},
+      {"kernel thread", stat_line('I', 0x208040, 0, 0, 0), false},
+      {"cut short", "42 (a) R 1 1", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(environment_pending(c.stat), c.pending) << c.what;
+}
+
+// While a process is in exec its environment reads empty for a moment. A process that execs
+// itself over and over spends much of its time there, and every read must still find its mark.
+TEST(ProcessSnapshot, SeesTheMarkOfAProcessThatIsInTheMiddleOfAnExec) {
+  testing::ScratchDir temp;
+  const auto script = temp / "again.sh";
+  testing::write_script(script, "exec \"$0\"\n");
+  const std::string mark = "EXEC_MARK=" + std::to_string(::getpid());
+  auto child = spawn_child(
+      {.program = script.string(), .args = {}, .env = {{"EXEC_MARK", mark.substr(10)}}});
+  ASSERT_TRUE(child.ok()) << child.error();
+  const auto pid = static_cast<std::uint32_t>(child->pid);
+  struct Reader {
+    const char* name;
+    std::function<bool()> sees;
+  };
+  ProcessReader reader;
+  const Reader readers[] = {
+      {"environ_contains", [&] { return reader.environ_contains(pid, mark); }},
+      {"with_environ",
+       [&] {
+         const auto marked = reader.with_environ(mark);
+         return std::find(marked.begin(), marked.end(), pid) != marked.end();
+       }},
+      {"process_snapshot",
+       [&] {
+         for (const auto& process : process_snapshot()) {
+           if (process.pid == pid)
+             return std::find(process.environment.begin(), process.environment.end(), mark) !=
+                    process.environment.end();
+         }
+         return false;
+       }},
+  };
+  // Running its own program with the mark: the child's exec of the script has begun.
+  bool running = false;
+  for (int i = 0; i < 2000 && !running; ++i) {
+    const auto cmdline = read_whole_file("/proc/" + std::to_string(pid) + "/cmdline");
+    running = cmdline && cmdline->find(script.string()) != std::string::npos &&
+              reader.environ_contains(pid, mark);
+    if (!running) ::usleep(1000);
+  }
+  EXPECT_TRUE(running);
+  for (const auto& r : readers) {
+    int missed = 0;
+    for (int i = 0; i < 200; ++i) missed += r.sees() ? 0 : 1;
+    EXPECT_EQ(missed, 0) << r.name;
+  }
+  EXPECT_TRUE(kill_process(child->pid));
+  while (child->events.next()) {
+  }
 }
 
 }  // namespace
