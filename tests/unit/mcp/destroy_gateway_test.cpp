@@ -63,29 +63,46 @@ int read_pid_file(const fs::path& path) {
   return 0;
 }
 
-// A marked process that execs nothing more once started: while a process is
-// in the middle of an exec its environment reads empty, so a sweep at that
-// moment sees it unmarked.
+// A marked shell with one child that runs until it is killed.
 const std::string kSleeper = "sleep 300 & wait";
 
-// Processes this test starts; whatever is still running at the end is killed.
-// They are held by pidfd: once one has ended and been reaped, its id may
-// already name another program's process, which must not be killed.
+// Processes this test starts, each shell with everything it starts in a process group of its
+// own; whatever is still running at the end is killed, the shells' children and grandchildren
+// included. Shells and adopted processes are held by pidfd: once one has ended and been reaped,
+// its id may already name another program's process, which must not be killed.
 struct Processes {
+  std::vector<UniqueFd> groups;  // the shells, each the leader of its group
   std::vector<UniqueFd> pidfds;
   ~Processes() {
+    for (const auto& leader : groups) {
+      // While the leader is there, its id names its group and no other.
+      if (leader.valid() && ::syscall(SYS_pidfd_send_signal, leader.get(), 0, nullptr, 0) == 0) {
+        ::kill(-static_cast<pid_t>(pid_of(leader.get())), SIGKILL);
+      }
+    }
     for (const auto& pidfd : pidfds) {
       if (pidfd.valid()) ::syscall(SYS_pidfd_send_signal, pidfd.get(), SIGKILL, nullptr, 0);
     }
   }
+  // The process a pidfd names, from its fdinfo.
+  static int pid_of(int pidfd) {
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(pidfd));
+    for (std::string line; std::getline(info, line);) {
+      if (line.starts_with("Pid:")) return std::stoi(line.substr(4));
+    }
+    return 0;
+  }
   // Answers once the shell runs, so that its environment is its own, not this program's.
   int start(platform::EnvEntries env, std::string script) {
-    auto child = platform::spawn_child({.program = "/bin/sh",
-                                        .args = {"-c", "echo started; " + std::move(script)},
-                                        .env = std::move(env),
-                                        .working_dir = {}});
+    // setsid execs the shell in the same process: a child of this program leads no group yet.
+    auto child =
+        platform::spawn_child({.program = "setsid",
+                               .args = {"/bin/sh", "-c", "echo started; " + std::move(script)},
+                               .env = std::move(env),
+                               .working_dir = {}});
     EXPECT_TRUE(child.ok());
     if (!child.ok()) return 0;
+    groups.emplace_back(static_cast<int>(::syscall(SYS_pidfd_open, child->pid, 0)));
     const auto first = child->events.next();
     EXPECT_TRUE(first && first->text == "started\n");
     return adopt(child->pid);
@@ -95,6 +112,31 @@ struct Processes {
     return pid;
   }
 };
+
+// The children of a process, as the kernel lists them.
+std::vector<int> children_of(int pid) {
+  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<int> children;
+  for (int child = 0; list >> child;) children.push_back(child);
+  return children;
+}
+
+TEST(DestroyGatewayProcesses, EndEveryProcessTheyStartedWithTheirChildren) {
+  int shell = 0;
+  std::vector<int> children;
+  {
+    Processes processes;
+    // Debian's sh keeps the last command as a child of its own.
+    shell = processes.start({}, "sleep 300");
+    for (int i = 0; i < 300 && children.empty(); ++i) {
+      children = children_of(shell);
+      if (children.empty()) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(children.size(), 1u);
+  }
+  EXPECT_TRUE(gone(shell));
+  EXPECT_TRUE(gone(children.front()));
+}
 
 // A marked root with an unmarked direct child, whose own child is an
 // unmarked grandchild; their ids land in files of `dir`.
