@@ -1,16 +1,15 @@
 #include "platform/uri_launcher.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
+#include <utility>
 
-#include "platform/self_environment.hpp"
+#include "platform/child_process.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace ambrin {
@@ -21,23 +20,32 @@ std::string read_text(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The desktop's handler lookup reads the environment once, so each launch runs in a child
-// process with its own desktop set-up: one handler program for https and mailto.
-int launch_in_child(const std::filesystem::path& home, const std::string& uri) {
-  pid_t child = ::fork();
-  if (child != 0) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Launches in a program of its own (the desktop's handler lookup reads the environment once per
+// process) with its own desktop set-up: one handler program for https and mailto, and no session
+// bus. Answers the launcher's exit code and what it wrote.
+std::pair<std::optional<int>, std::string> launch(const std::filesystem::path& home,
+                                                  const std::string& uri) {
+  platform::EnvEntries env;
+  for (auto& [name, value] : platform::own_environment()) {
+    if (name != "DBUS_SESSION_BUS_ADDRESS" && name != "JSC_useDFGJIT" && !name.starts_with("XDG_"))
+      env.emplace_back(name, value);
   }
-  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-  ::setenv("XDG_DATA_DIRS", (home / "none").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  ::setenv("XDG_CONFIG_DIRS", (home / "none").c_str(), 1);
-  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-  ::unsetenv("JSC_useDFGJIT");
-  platform::set_for_self("JSC_useDFGJIT", "false");
-  ::_exit(open_with_default_program(uri).ok() ? 0 : 1);
+  env.emplace_back("XDG_DATA_HOME", (home / "data").string());
+  env.emplace_back("XDG_DATA_DIRS", (home / "none").string());
+  env.emplace_back("XDG_CONFIG_HOME", (home / "config").string());
+  env.emplace_back("XDG_CONFIG_DIRS", (home / "none").string());
+  auto child = platform::spawn_child({.program = AMBRIN_TEST_OPEN_URI,
+                                      .args = {uri},
+                                      .env = std::move(env),
+                                      .clear_env = true,
+                                      .working_dir = {}});
+  if (!child.ok()) return {std::nullopt, child.error()};
+  std::pair<std::optional<int>, std::string> result;
+  while (auto event = child->events.next()) {
+    result.second += event->text;
+    if (event->kind == platform::ChildEvent::Kind::Terminated) result.first = event->exit_code;
+  }
+  return result;
 }
 
 TEST(UriLauncher, HandsTheAddressAsOneArgumentToTheDefaultProgram) {
@@ -56,14 +64,15 @@ TEST(UriLauncher, HandsTheAddressAsOneArgumentToTheDefaultProgram) {
   for (std::string uri :
        {"https://example.com/a?b=1&c=$(touch%20pwned);x", "mailto:help@example.com"}) {
     std::filesystem::remove(out);
-    ASSERT_EQ(launch_in_child(home.path(), uri), 0) << uri;
+    const auto [code, output] = launch(home.path(), uri);
+    ASSERT_EQ(code, 0) << uri << ": " << output;
     for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // The handler gets the address alone, and not the program's own settings.
     EXPECT_EQ(read_text(out), "1\n" + uri + "\nunset\n");
   }
-  EXPECT_EQ(launch_in_child(home.path(), "tel:+123"), 1);  // no handler for tel
+  EXPECT_EQ(launch(home.path(), "tel:+123").first, 1);  // no handler for tel
 }
 
 }  // namespace
