@@ -21,12 +21,12 @@ std::vector<ProcessInfo> process_snapshot(const std::string& proc_root = "/proc"
 
 // Reads the NUL-separated environment of the process `pid` of the /proc folder open as
 // `proc_fd` into `out`; false when it cannot be read. A live process shows an empty environment
-// while it is in exec, so one that has none laid out is read again for a short while.
+// while it is in exec, so an empty one that may yet appear is read again for a short while.
 bool read_environ(int proc_fd, std::uint32_t pid, std::string& out);
 
 // Whether the text of /proc/<pid>/stat shows a process whose environment may yet read other than
-// empty: alive, not ending, no kernel thread, and with no environment laid out in its memory (as
-// in exec) or one that is not empty.
+// empty: alive, not ending, no kernel thread, and either still in exec (its code not yet placed)
+// or with an environment laid out that is not empty (read just as an exec ended).
 bool environment_pending(std::string_view stat);
 
 // Whether an entry of the NUL-separated text of /proc/<pid>/environ that is
