@@ -1,0 +1,38 @@
+// jsdom lays nothing out, so the server list's scrolling area would have no height and its
+// virtual rows would not be drawn. Here that area reports the height a test gives it (by default
+// one tall enough for every row of the built-in catalogue), and a scroll it is asked for moves it
+// at once and tells its listeners, as a browser would.
+const TALL_PX = 4000;
+let listHeight = TALL_PX;
+
+export function setListHeight(px: number) {
+  listHeight = px;
+}
+
+export function resetListLayout() {
+  listHeight = TALL_PX;
+}
+
+const isList = (element: Element) => element instanceof HTMLElement && element.dataset.testid === "server-list";
+
+export function installListLayout() {
+  const clientHeight = Object.getOwnPropertyDescriptor(Element.prototype, "clientHeight")!;
+  Object.defineProperty(HTMLElement.prototype, "clientHeight", {
+    configurable: true,
+    get(this: HTMLElement) {
+      return isList(this) ? listHeight : clientHeight.get!.call(this);
+    },
+  });
+  Element.prototype.scrollTo = function scrollTo(this: Element, options?: ScrollToOptions | number, y?: number) {
+    const top = typeof options === "number" ? y : options?.top;
+    if (top === undefined) return;
+    this.scrollTop = Math.max(0, top);
+    this.dispatchEvent(new Event("scroll"));
+  } as Element["scrollTo"];
+  // Nothing changes size without layout.
+  globalThis.ResizeObserver ??= class {
+    observe() {}
+    unobserve() {}
+    disconnect() {}
+  };
+}
