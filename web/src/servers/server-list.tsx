@@ -1,7 +1,7 @@
 import { Link } from "@tanstack/react-router";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { Check } from "lucide-react";
-import { memo, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { Button } from "../components/ui/button";
 import { Separator } from "../components/ui/separator";
 import type { InstalledServer, StatusMap } from "../data/records";
@@ -104,14 +104,17 @@ export const ServerList = memo(function ServerList({ servers, serversState, acti
   const scrollRef = useRef<HTMLDivElement>(null);
   const [rem] = useState(rootFontSize);
   const [headerHeight, headerRef] = useHeight();
+  // Stable while the rows stay the same, so that the row positions are not worked out anew.
+  const rowHeight = useCallback(() => ROW_REM * rem, [rem]);
+  const rowKey = useCallback((index: number) => servers[index].metadata.id, [servers]);
   const virtualizer = useVirtualizer({
     count: servers.length,
     getScrollElement: () => scrollRef.current,
-    estimateSize: () => ROW_REM * rem,
+    estimateSize: rowHeight,
     gap: GAP_REM * rem,
     overscan: OVERSCAN,
     scrollMargin: headerHeight,
-    getItemKey: (index) => servers[index].metadata.id,
+    getItemKey: rowKey,
   });
 
   const activeIndex = servers.findIndex((row) => row.metadata.id === activeServerId);
