@@ -47,10 +47,7 @@ export async function loadCatalogue(): Promise<CatalogueEntry[]> {
     return builtinCatalogue.servers;
   }
   if (!text) return builtinCatalogue.servers;
-  if (text === currentText) {
-    console.log("Using remote servers");
-    return current;
-  }
+  if (text === currentText) return takeIntoUse(current, text);
   const document = parse(text) as Partial<CatalogueDocument> | null | undefined;
   if (!document || typeof document !== "object" || !document.servers || !document.timestamp) {
     return builtinCatalogue.servers;
