@@ -80,6 +80,27 @@ describe("loadCatalogue", () => {
     expect(await loadCatalogue()).toBe(builtinCatalogue.servers);
     expect(currentCatalogue()).toEqual(REMOTE);
   });
+
+  it("answers the very same list while the document is unchanged, and a new one when it changes", async () => {
+    let answer = JSON.stringify({ timestamp: BUILTIN_TIMESTAMP, servers: REMOTE });
+    new FakeBridge().install().command("read_servers", () => answer);
+    const { loadCatalogue, currentCatalogue, builtinCatalogue } = await freshCatalogue();
+    const first = await loadCatalogue();
+    answer = "{}";
+    expect(await loadCatalogue()).toBe(builtinCatalogue.servers);
+    answer = JSON.stringify({ timestamp: BUILTIN_TIMESTAMP, servers: REMOTE });
+    const again = await loadCatalogue();
+    expect(again).toBe(first);
+    expect(currentCatalogue()).toBe(first);
+    expect(console.log).toHaveBeenCalledTimes(2);
+
+    const renamed = [{ ...REMOTE[0], name: "Renamed" }];
+    answer = JSON.stringify({ timestamp: BUILTIN_TIMESTAMP, servers: renamed });
+    const changed = await loadCatalogue();
+    expect(changed).not.toBe(first);
+    expect(changed).toEqual(renamed);
+    expect(currentCatalogue()).toBe(changed);
+  });
 });
 
 describe("built-in catalogue", () => {

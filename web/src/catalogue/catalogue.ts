@@ -7,6 +7,9 @@ const BUILTIN_TIME = Date.parse(builtinCatalogue.timestamp);
 
 // The catalogue the pages share: the built-in list until a remote list is taken into use.
 let current: CatalogueEntry[] = builtinCatalogue.servers;
+// The document text of the remote list in use: the same text again answers that same list, so
+// that the rows and pages built from its entries see nothing changed.
+let currentText: string | undefined;
 const subscribers = new Set<() => void>();
 
 export function currentCatalogue(): CatalogueEntry[] {
@@ -18,9 +21,10 @@ export function subscribeCatalogue(callback: () => void): () => void {
   return () => subscribers.delete(callback);
 }
 
-function takeIntoUse(servers: CatalogueEntry[]): CatalogueEntry[] {
+function takeIntoUse(servers: CatalogueEntry[], text: string): CatalogueEntry[] {
   console.log("Using remote servers");
   current = servers;
+  currentText = text;
   subscribers.forEach((callback) => callback());
   return servers;
 }
@@ -43,11 +47,12 @@ export async function loadCatalogue(): Promise<CatalogueEntry[]> {
     return builtinCatalogue.servers;
   }
   if (!text) return builtinCatalogue.servers;
+  if (text === currentText) return takeIntoUse(current, text);
   const document = parse(text) as Partial<CatalogueDocument> | null | undefined;
   if (!document || typeof document !== "object" || !document.servers || !document.timestamp) {
     return builtinCatalogue.servers;
   }
   const time = new Date(document.timestamp).getTime();
   if (!(time >= BUILTIN_TIME)) return builtinCatalogue.servers;
-  return takeIntoUse(document.servers);
+  return takeIntoUse(document.servers, text);
 }

@@ -1,6 +1,7 @@
 import { Link } from "@tanstack/react-router";
+import { useVirtualizer } from "@tanstack/react-virtual";
 import { Check } from "lucide-react";
-import { memo } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { Button } from "../components/ui/button";
 import { Separator } from "../components/ui/separator";
 import type { InstalledServer, StatusMap } from "../data/records";
@@ -12,58 +13,141 @@ export interface ServerListProps {
   activeServerId?: string;
   onInstall: (row: InstalledServer) => void;
   onUninstall: (row: InstalledServer) => void;
+  // Shown above the rows, scrolling with them.
+  header?: ReactNode;
 }
 
-// Rows of catalogue servers; each row opens its server's page, and its buttons, shown
-// under the pointer, lie inside that link so the same click opens the page too.
-export const ServerList = memo(function ServerList({ servers, serversState, activeServerId, onInstall, onUninstall }: ServerListProps) {
+interface ServerRowProps {
+  row: InstalledServer;
+  status?: string;
+  active: boolean;
+  onInstall: (row: InstalledServer) => void;
+  onUninstall: (row: InstalledServer) => void;
+}
+
+// Every row has the same height (each line is cut to one) and the same gap to the next, in rem.
+const ROW_REM = 4.75;
+const GAP_REM = 0.25;
+// Rows drawn beyond each edge of the view, so that a short scroll shows drawn rows at once.
+const OVERSCAN = 4;
+
+// One catalogue server; the row opens its server's page, and its buttons, shown under the
+// pointer, lie inside that link so the same click opens the page too.
+const ServerRow = memo(function ServerRow({ row, status, active, onInstall, onUninstall }: ServerRowProps) {
   return (
-    <div className="flex flex-col gap-1">
-      {servers.map((row) => (
-        <Link
-          key={row.metadata.id}
-          to="/servers/$serverId"
-          params={{ serverId: row.metadata.id }}
-          data-testid="server-row"
-          data-active={row.metadata.id === activeServerId}
-          className="group flex items-center gap-2 rounded-md p-2 hover:bg-accent data-[active=true]:bg-blue-50"
-        >
-          <div className="flex min-w-0 flex-1 flex-col gap-1 group-hover:w-2/3 group-hover:flex-none">
-            <div className="flex items-center gap-2 text-sm font-medium text-foreground">
-              <StatusDot status={serversState.get(row.metadata.id)?.status} />
-              <span className="truncate">{row.metadata.name}</span>
+    <Link
+      to="/servers/$serverId"
+      params={{ serverId: row.metadata.id }}
+      data-testid="server-row"
+      data-active={active}
+      className="group flex h-19 items-center gap-2 rounded-md p-2 hover:bg-accent data-[active=true]:bg-blue-50"
+    >
+      <div className="flex min-w-0 flex-1 flex-col gap-1 group-hover:w-2/3 group-hover:flex-none">
+        <div className="flex items-center gap-2 text-sm font-medium text-foreground">
+          <StatusDot status={status} />
+          <span className="truncate">{row.metadata.name}</span>
+        </div>
+        <p className="truncate text-xs">{row.metadata.description}</p>
+        <div className="flex h-4 min-w-0 items-center gap-1.5 text-xs">
+          {row.installed ? (
+            <>
+              <Check className="size-3 shrink-0 text-green-600" />
+              <span className="text-muted-foreground">Installed</span>
+            </>
+          ) : (
+            <span>Uninstalled</span>
+          )}
+          {row.metadata.author && (
+            <>
+              <Separator orientation="vertical" className="h-3" />
+              <span className="truncate text-muted-foreground">{row.metadata.author.name}</span>
+            </>
+          )}
+        </div>
+      </div>
+      <div className="hidden w-1/3 justify-end group-hover:flex">
+        {row.installed ? (
+          <Button variant="secondary" size="sm" onClick={() => onUninstall(row)}>
+            Uninstall
+          </Button>
+        ) : (
+          <Button size="sm" onClick={() => onInstall(row)}>
+            Install
+          </Button>
+        )}
+      </div>
+    </Link>
+  );
+});
+
+function rootFontSize(): number {
+  return parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+}
+
+// The height of an element that can change size by itself, such as a list that loads later.
+function useHeight(): [number, (element: HTMLElement | null) => void] {
+  const [height, setHeight] = useState(0);
+  const [element, setElement] = useState<HTMLElement | null>(null);
+  useLayoutEffect(() => {
+    if (!element) return;
+    setHeight(element.offsetHeight);
+    const observer = new ResizeObserver(() => setHeight(element.offsetHeight));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [element]);
+  return [height, setElement];
+}
+
+// The rows of catalogue servers in their own scrolling area, drawing only the rows in view.
+// The active row is scrolled into view when it first shows in the list and whenever it changes.
+export const ServerList = memo(function ServerList({ servers, serversState, activeServerId, onInstall, onUninstall, header }: ServerListProps) {
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const [rem] = useState(rootFontSize);
+  const [headerHeight, headerRef] = useHeight();
+  // Stable while the rows stay the same, so that the row positions are not worked out anew.
+  const rowHeight = useCallback(() => ROW_REM * rem, [rem]);
+  const rowKey = useCallback((index: number) => servers[index].metadata.id, [servers]);
+  const virtualizer = useVirtualizer({
+    count: servers.length,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: rowHeight,
+    gap: GAP_REM * rem,
+    overscan: OVERSCAN,
+    scrollMargin: headerHeight,
+    getItemKey: rowKey,
+  });
+
+  const activeIndex = servers.findIndex((row) => row.metadata.id === activeServerId);
+  const shownActive = useRef<string>(undefined);
+  useEffect(() => {
+    if (activeIndex < 0 || shownActive.current === activeServerId) return;
+    shownActive.current = activeServerId;
+    virtualizer.scrollToIndex(activeIndex);
+  }, [activeIndex, activeServerId, virtualizer]);
+
+  return (
+    <div ref={scrollRef} data-testid="server-list" className="max-h-[calc(100vh-15rem)] overflow-y-auto scroll-smooth [scrollbar-width:none]">
+      {header !== undefined && <div ref={headerRef}>{header}</div>}
+      <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
+        {virtualizer.getVirtualItems().map((item) => {
+          const row = servers[item.index];
+          return (
+            <div
+              key={item.key}
+              className="absolute inset-x-0 top-0"
+              style={{ transform: `translateY(${item.start - headerHeight}px)` }}
+            >
+              <ServerRow
+                row={row}
+                status={serversState.get(row.metadata.id)?.status}
+                active={row.metadata.id === activeServerId}
+                onInstall={onInstall}
+                onUninstall={onUninstall}
+              />
             </div>
-            <p className="truncate text-xs">{row.metadata.description}</p>
-            <div className="flex h-4 min-w-0 items-center gap-1.5 text-xs">
-              {row.installed ? (
-                <>
-                  <Check className="size-3 shrink-0 text-green-600" />
-                  <span className="text-muted-foreground">Installed</span>
-                </>
-              ) : (
-                <span>Uninstalled</span>
-              )}
-              {row.metadata.author && (
-                <>
-                  <Separator orientation="vertical" className="h-3" />
-                  <span className="truncate text-muted-foreground">{row.metadata.author.name}</span>
-                </>
-              )}
-            </div>
-          </div>
-          <div className="hidden w-1/3 justify-end group-hover:flex">
-            {row.installed ? (
-              <Button variant="secondary" size="sm" onClick={() => onUninstall(row)}>
-                Uninstall
-              </Button>
-            ) : (
-              <Button size="sm" onClick={() => onInstall(row)}>
-                Install
-              </Button>
-            )}
-          </div>
-        </Link>
-      ))}
+          );
+        })}
+      </div>
     </div>
   );
 });

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { CatalogueEntry } from "../catalogue/types";
 import type { InstalledServer } from "../data/records";
-import { buildRows, defaultRow, searchRows } from "./server-rows";
+import { buildRows, defaultRow, keepUnchangedRows, searchRows } from "./server-rows";
 
 const entry = (id: string, name: string, author?: string): CatalogueEntry => ({
   id,
@@ -47,5 +47,47 @@ describe("searchRows", () => {
     ["search ", []],
   ])("%j shows %j", (text, ids) => {
     expect(searchRows(rows, text).map((row) => row.metadata.id)).toEqual(ids);
+  });
+});
+
+describe("keepUnchangedRows", () => {
+  const stored = (name: string, args = {}): InstalledServer => ({
+    ...defaultRow(entry("c", name)),
+    installed: true,
+    enabled: true,
+    autoUpdate: false,
+    args,
+  });
+  // The same data as a fresh read gives it: new objects throughout.
+  const reread = (rows: InstalledServer[]) => JSON.parse(JSON.stringify(rows)) as InstalledServer[];
+
+  it("answers the earlier list itself when a re-read changed nothing", () => {
+    const previous = buildRows([["c", stored("github", { b: 1, a: "x" })]], CATALOGUE);
+    expect(keepUnchangedRows(previous, reread(previous))).toBe(previous);
+  });
+
+  it.each<[string, (rows: InstalledServer[]) => InstalledServer[], string[]]>([
+    ["a server installed", () => buildRows([["c", stored("github")]], CATALOGUE), ["c"]],
+    ["a setting changed", (rows) => rows.map((row) => (row.metadata.id === "d" ? { ...row, args: { key: "new" } } : row)), ["d"]],
+    ["a member removed", (rows) => rows.map((row) => (row.metadata.id === "a" ? { ...row, metadata: { ...row.metadata, author: undefined } } : row)), ["a"]],
+    ["the order changed", (rows) => [rows[1], rows[0], ...rows.slice(2)], []],
+  ])("keeps every row object but the changed ones when %s", (_case, change, changedIds) => {
+    const previous = buildRows([], CATALOGUE);
+    const expected = change(previous);
+    const next = keepUnchangedRows(previous, reread(expected));
+    expect(next).not.toBe(previous);
+    expect(next).toEqual(reread(expected));
+    for (const row of next) {
+      const earlier = previous.find((candidate) => candidate.metadata.id === row.metadata.id);
+      if (changedIds.includes(row.metadata.id)) expect(row).not.toBe(earlier);
+      else expect(row).toBe(earlier);
+    }
+  });
+
+  it("drops rows of entries no longer in the catalogue", () => {
+    const previous = buildRows([], CATALOGUE);
+    const next = keepUnchangedRows(previous, reread(previous.slice(0, 3)));
+    expect(next).toEqual(previous.slice(0, 3));
+    expect(next[2]).toBe(previous[2]);
   });
 });

@@ -10,7 +10,7 @@ import { ManualConfigDialog } from "../manual-servers/manual-config-dialog";
 import { ManualServerList } from "../manual-servers/manual-server-list";
 import type { ServerListTab } from "../shell/router";
 import { ServerList } from "./server-list";
-import { buildRows, searchRows } from "./server-rows";
+import { buildRows, keepUnchangedRows, searchRows } from "./server-rows";
 
 interface ServersPaneProps {
   semaphore: string;
@@ -19,8 +19,6 @@ interface ServersPaneProps {
   onUninstall: (row: InstalledServer) => void;
   children: ReactNode;
 }
-
-const LIST_CLASS = "max-h-[calc(100vh-15rem)] overflow-y-auto scroll-smooth [scrollbar-width:none]";
 
 // The server list beside the server page's detail area. Its search text, tab and rows
 // live as long as the server page, across moves between servers.
@@ -33,7 +31,10 @@ export function ServersPane({ semaphore, serversState, onInstall, onUninstall, c
   const [addOpen, setAddOpen] = useState(false);
 
   const readRows = useCallback(() => {
-    installedServers.entries().then((entries) => setRows(buildRows(entries, currentCatalogue())), console.error);
+    installedServers.entries().then((entries) => {
+      const read = buildRows(entries, currentCatalogue());
+      setRows((previous) => keepUnchangedRows(previous, read));
+    }, console.error);
   }, []);
 
   useEffect(readRows, [readRows, semaphore, serversState]);
@@ -54,8 +55,16 @@ export function ServersPane({ semaphore, serversState, onInstall, onUninstall, c
   );
   const found = useMemo(() => searchRows(rows, searchText), [rows, searchText]);
   const installed = useMemo(() => rows.filter((row) => row.installed), [rows]);
-  const list = (servers: InstalledServer[]) => (
-    <ServerList servers={servers} serversState={serversState} activeServerId={serverId} onInstall={install} onUninstall={uninstall} />
+  const manualServers = useMemo(() => <ManualServerList serversState={serversState} />, [serversState]);
+  const list = (servers: InstalledServer[], header?: ReactNode) => (
+    <ServerList
+      servers={servers}
+      serversState={serversState}
+      activeServerId={serverId}
+      onInstall={install}
+      onUninstall={uninstall}
+      header={header}
+    />
   );
 
   return (
@@ -94,13 +103,8 @@ export function ServersPane({ semaphore, serversState, onInstall, onUninstall, c
             <TabsTrigger value="available">Available</TabsTrigger>
             <TabsTrigger value="installed">Installed</TabsTrigger>
           </TabsList>
-          <TabsContent value="available" className={LIST_CLASS}>
-            {list(found)}
-          </TabsContent>
-          <TabsContent value="installed" className={LIST_CLASS}>
-            <ManualServerList serversState={serversState} />
-            {list(installed)}
-          </TabsContent>
+          <TabsContent value="available">{list(found)}</TabsContent>
+          <TabsContent value="installed">{list(installed, manualServers)}</TabsContent>
         </Tabs>
         <ManualConfigDialog open={addOpen} onOpenChange={setAddOpen} />
       </div>

@@ -2,6 +2,7 @@ import "@testing-library/jest-dom/vitest";
 import { cleanup, configure } from "@testing-library/react";
 import { toast } from "sonner";
 import { afterEach } from "vitest";
+import { installListLayout, resetListLayout } from "./list-layout";
 
 // jsdom has no media queries; the toasts ask for the colour preference.
 window.matchMedia ??= (query: string) =>
@@ -25,9 +26,11 @@ Element.prototype.scrollIntoView ??= () => {};
 const noRects = () => Object.assign([], { item: () => null }) as unknown as DOMRectList;
 Range.prototype.getClientRects ??= noRects;
 Range.prototype.getBoundingClientRect ??= () => new DOMRect();
+installListLayout();
 
 afterEach(() => {
   cleanup();
+  resetListLayout();
   // Toasts live in the library's module state and would reappear in the next test's toast area.
   toast.dismiss();
   delete window.__AMBRIN_IPC__;
