@@ -90,7 +90,12 @@ TEST_F(ReleasesFolderTest, TreesThatRunningProcessesExecuteFromAreKept) {
   ASSERT_TRUE(child.ok()) << child.error();
   const auto pid = static_cast<std::uint32_t>(child->pid);
   const fs::path exe = "/proc/" + std::to_string(pid) + "/exe";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (std::error_code ec; fs::read_symlink(exe, ec) != fs::canonical(sleeper);) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      platform::kill_own_child(pid);
+      FAIL() << "the process never ran " << sleeper;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 
