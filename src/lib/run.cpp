@@ -58,12 +58,18 @@ RunOptions parse_run_options(const std::vector<std::string>& args) {
   RunOptions options;
   for (const auto& arg : args) {
     if (arg == "--automation") options.automation = true;
+    if (arg == "--version") options.version = true;
   }
   return options;
 }
 
 void run(const Program& program, const RunOptions& options) {
   auto context = build_context_on_thread();
+  if (options.version) {
+    std::printf("%s\n", context.version.text().c_str());
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
 
   if (!shell::gtk::GtkApp::open_display()) {
     fail_startup("error while running application: cannot open the display");

@@ -27,6 +27,7 @@ Program program();
 
 struct RunOptions {
   bool automation = false;  // `--automation`: WebKitWebDriver may drive the main window
+  bool version = false;     // `--version`: prints the version and ends, without a window
 };
 RunOptions parse_run_options(const std::vector<std::string>& args);
 

@@ -19,6 +19,8 @@ struct Transfer {
   Response* response;
   const BodySink* sink;
   bool follow_redirects;
+  std::uint64_t max_body_bytes;
+  bool too_long = false;
   // The headers of the final response have all arrived: what fails now is the body.
   bool answered = false;
   bool has_location = false;
@@ -26,6 +28,11 @@ struct Transfer {
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->max_body_bytes != 0 &&
+      transfer->response->body.size() + size * count > transfer->max_body_bytes) {
+    transfer->too_long = true;
+    return 0;  // ends the transfer with a write error
+  }
   transfer->response->body.append(data, size * count);
   if (*transfer->sink) {
     curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &transfer->response->status);
@@ -109,13 +116,17 @@ Result<Response> Client::send(const Request& request, const BodySink& sink) {
   if (request.time_limit.count() > 0) {
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.time_limit.count()));
   }
+  if (request.stall_limit.count() > 0) {
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stall_limit.count()));
+  }
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
   if (!request.body.empty() || request.method == "POST" || request.method == "PUT") {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
   }
   if (request.method == "HEAD") curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-  Transfer transfer{c, &response, &sink, request.follow_redirects};
+  Transfer transfer{c, &response, &sink, request.follow_redirects, request.max_body_bytes};
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
@@ -130,8 +141,10 @@ Result<Response> Client::send(const Request& request, const BodySink& sink) {
     return err("error sending request for url (" + request.url +
                "): " + failure_text(code, error_text));
   }
-  response.body_error = "error reading response body from url (" + request.url +
-                        "): " + failure_text(code, error_text);
+  response.body_error =
+      "error reading response body from url (" + request.url + "): " +
+      (transfer.too_long ? "longer than " + std::to_string(request.max_body_bytes) + " bytes"
+                         : failure_text(code, error_text));
   return response;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +27,11 @@ struct Request {
   std::string ca_file = {};
   // For the whole exchange, body included; zero: none.
   std::chrono::milliseconds time_limit{0};
+  // The exchange fails once this long passes without a byte received; zero: never.
+  std::chrono::seconds stall_limit{0};
+  // The body may be at most this long, else the exchange fails as soon as it is longer;
+  // zero: no bound.
+  std::uint64_t max_body_bytes = 0;
 };
 
 struct Response {

@@ -131,13 +131,14 @@ void add_updater_facility(FacilityRegistry& registry, updater::UpdaterOptions op
     if (!update_rid) return reply(failure(update_rid.error()));
     auto bytes_rid = rid_arg(invocation, "bytesRid");
     if (!bytes_rid) return reply(failure(bytes_rid.error()));
-    if (!resources->update(*update_rid)) {
+    auto update = resources->update(*update_rid);
+    if (!update) {
       return reply(failure("resource id " + std::to_string(*update_rid) + " is invalid"));
     }
     auto bytes = resources->bytes(*bytes_rid);
     if (!bytes) return reply(failure("resource id " + std::to_string(*bytes_rid) + " is invalid"));
     spawn([=] {
-      auto executable = updater::install_update(*settings, *bytes);
+      auto executable = updater::install_update(*settings, update->release, *bytes);
       if (!executable) return reply(failure(executable.error()));
       resources->drop_bytes(*bytes_rid);
       if (installed) installed(*executable);

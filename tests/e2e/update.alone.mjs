@@ -195,14 +195,26 @@ test("an update from A to B swaps the whole tree; the restarted program is B and
      const channel = ipc.channel((frame) => { if (!frame.end) events.push(frame.message.event); });
      const bytes = await ipc.invoke("plugin:updater|download", { onEvent: "__CHANNEL__:" + channel, rid: update.rid });
      await ipc.invoke("stop", {});
-     await ipc.invoke("plugin:updater|install", { updateRid: update.rid, bytesRid: bytes });
-     return { version: update.version, current: update.currentVersion, events };`,
+     // A double click: two installs of the same download at once.
+     const install = () => ipc.invoke("plugin:updater|install", { updateRid: update.rid, bytesRid: bytes });
+     const installs = await Promise.allSettled([install(), install()]);
+     return {
+       version: update.version,
+       current: update.currentVersion,
+       events,
+       installs: installs.map((i) => (i.status === "fulfilled" ? "installed" : String(i.reason?.message ?? i.reason))),
+     };`,
   );
   assert.equal(updated.ok, true, JSON.stringify(updated.error));
   assert.deepEqual(updated.value.version, versionB);
   assert.deepEqual(updated.value.current, versionA);
   assert.equal(updated.value.events.at(0), "Started");
   assert.equal(updated.value.events.at(-1), "Finished");
+  // One install wins; the other is refused while it runs, never a second success.
+  assert.deepEqual(
+    [...updated.value.installs].sort(),
+    ["another install of the program is under way; try again once it has finished", "installed"],
+  );
 
   // The whole new tree is in place, the running one untouched.
   const treeB = realpathSync(join(data, "ambrin", "current"));
@@ -210,6 +222,12 @@ test("an update from A to B swaps the whole tree; the restarted program is B and
   const versionsB = JSON.parse(readFileSync(join(treeB, "resources", "versions.json"), "utf8"));
   assert.equal(versionsB.gateway, b.gatewayB);
   assert.ok(existsSync(join(treeA, "ambrin")));
+  assert.equal(execFileSync(join(treeB, "ambrin"), ["--version"], { env: {} }).toString().trim(), versionB);
+  // A, which still runs, and B are all that the releases folder holds.
+  assert.deepEqual(
+    readdirSync(join(data, "ambrin", "releases")).sort(),
+    [treeA, treeB].map((tree) => tree.split("/").at(-1)).sort(),
+  );
 
   // The restart replaces the program under the driver, which may then fail to answer; the
   // process itself tells what happened.

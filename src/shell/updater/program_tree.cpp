@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/updater/program_version.hpp"
+#include "shell/updater/releases_folder.hpp"
+
 namespace ambrin::shell::updater {
 namespace {
 
@@ -113,14 +116,11 @@ Result<void> switch_current(const fs::path& root, const fs::path& tree) {
   return {};
 }
 
-void remove_other_trees(const fs::path& releases, const fs::path& keep_a, const fs::path& keep_b) {
+// The tree that the link `current` names, or empty.
+std::string current_tree(const fs::path& root) {
   std::error_code ec;
-  std::vector<fs::path> others;
-  for (const auto& entry : fs::directory_iterator(releases, ec)) {
-    const auto name = entry.path().filename();
-    if (name != keep_a.filename() && name != keep_b.filename()) others.push_back(entry.path());
-  }
-  for (const auto& other : others) fs::remove_all(other, ec);
+  const fs::path target = fs::read_symlink(root / kCurrent, ec);
+  return ec ? std::string() : target.filename().string();
 }
 
 }  // namespace
@@ -186,8 +186,12 @@ Result<void> unpack_archive(std::string_view bytes, const fs::path& destination)
   return {};
 }
 
-Result<fs::path> install_program_tree(const InstalledProgram& program, std::string_view archive) {
+Result<fs::path> install_program_tree(const InstalledProgram& program, std::string_view archive,
+                                      const InstallChecks& checks) {
   const fs::path releases = program.root / kReleases;
+  auto lock = lock_releases(releases);
+  if (!lock) return lock.error_value();
+  const std::string previous = current_tree(program.root);
   auto folder = make_tree_folder(releases);
   if (!folder) return folder.error_value();
   NewTree tree(*folder);
@@ -202,13 +206,26 @@ Result<fs::path> install_program_tree(const InstalledProgram& program, std::stri
     return err("the update does not hold the program " + program.executable_name.string() +
                " and its resources");
   }
+  auto version = program_version(executable, checks.version_time_limit);
+  if (!version) return err("the update's program cannot be checked: " + version.error());
+  if (compare(*version, checks.version) != 0) {
+    return err("the update holds version " + version->text() + " of the program, not " +
+               checks.version.text() + " as announced");
+  }
   sync_folder(tree.path(), true);  // the new files reach the disk before the link names them
   if (auto switched = switch_current(program.root, tree.path()); !switched) {
     return switched.error_value();
   }
   tree.keep();
-  remove_other_trees(releases, tree.path(), program.running_tree);
+  remove_unused_trees(program.root, {tree.path().filename().string(), previous,
+                                     program.running_tree.filename().string()});
   return program.root / kCurrent / program.executable_name;
+}
+
+void tidy_releases(const InstalledProgram& program) {
+  auto lock = lock_releases(program.root / kReleases);
+  if (!lock) return;
+  remove_unused_trees(program.root, {program.running_tree.filename().string()});
 }
 
 }  // namespace ambrin::shell::updater

@@ -38,11 +38,15 @@ std::string release_target() {
   return std::string("linux-") + arch;
 }
 
-Result<Release> read_release(const nlohmann::json& manifest, std::string_view target) {
+Result<SemVer> read_release_version(const nlohmann::json& manifest) {
   if (!manifest.is_object()) return err("invalid release manifest: not a JSON object");
   auto version_text = text_member(manifest, "version", "");
   if (!version_text) return version_text.error_value();
-  auto version = parse_semver(*version_text);
+  return parse_semver(*version_text);
+}
+
+Result<Release> read_release(const nlohmann::json& manifest, std::string_view target) {
+  auto version = read_release_version(manifest);
   if (!version) return version.error_value();
   auto notes = optional_text(manifest, "notes");
   if (!notes) return notes.error_value();

@@ -23,6 +23,9 @@ struct Release {
 // The platform key of this build in a manifest's "platforms", e.g. "linux-x86_64".
 std::string release_target();
 
+// The version a release manifest announces, read alone.
+Result<SemVer> read_release_version(const nlohmann::json& manifest);
+
 // Reads a release manifest: {"version", "notes"?, "pub_date"?, and either "url" and
 // "signature", or "platforms" mapping platform keys to {"url", "signature"}}.
 Result<Release> read_release(const nlohmann::json& manifest, std::string_view target);

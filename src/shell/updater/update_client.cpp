@@ -10,6 +10,7 @@ namespace ambrin::shell::updater {
 namespace {
 
 constexpr const char* kReleaseNotFound = "Could not fetch a valid release JSON from the remote";
+constexpr std::uint64_t kMaxManifestBytes = 1 << 20;
 
 bool allowed_address(const UpdaterOptions& options, const std::string& url) {
   return url.starts_with("https://") ||
@@ -41,11 +42,14 @@ Result<std::optional<AvailableUpdate>> check_for_update(const UpdaterOptions& op
   }
   auto current = parse_semver(options.current_version);
   if (!current) return current.error_value();
+  if (auto program = find_installed_program(options.executable)) tidy_releases(*program);
 
   std::optional<std::string> last_error;
   for (const auto& endpoint : options.endpoints) {
     http::Request request{"GET", endpoint, {{"Accept", "application/json"}}, {}};
     request.ca_file = options.ca_file;
+    request.stall_limit = options.stall_limit;
+    request.max_body_bytes = kMaxManifestBytes;
     auto response = http::send(request);
     if (!response) {
       last_error = response.error();
@@ -58,12 +62,17 @@ Result<std::optional<AvailableUpdate>> check_for_update(const UpdaterOptions& op
       last_error = "invalid release manifest: the answer of " + endpoint + " is not JSON";
       continue;
     }
+    auto version = read_release_version(manifest);
+    if (!version) {
+      last_error = version.error();
+      continue;
+    }
+    if (compare(*version, *current) <= 0) return std::optional<AvailableUpdate>();
     auto release = read_release(manifest, release_target());
     if (!release) {
       last_error = release.error();
       continue;
     }
-    if (compare(release->version, *current) <= 0) return std::optional<AvailableUpdate>();
     return std::optional<AvailableUpdate>(
         AvailableUpdate{std::move(*release), options.current_version, std::move(manifest)});
   }
@@ -78,6 +87,8 @@ Result<std::string> download_update(const UpdaterOptions& options, const Release
   bool started = false;
   http::Request request{"GET", release.url, {{"Accept", "application/octet-stream"}}, {}};
   request.ca_file = options.ca_file;
+  request.stall_limit = options.stall_limit;
+  request.max_body_bytes = options.max_download_bytes;
   auto response = http::send(request, [&](const http::Response& head, std::string_view chunk) {
     if (!success(head.status)) return;
     if (!started) {
@@ -100,11 +111,11 @@ Result<std::string> download_update(const UpdaterOptions& options, const Release
   return std::move(response->body);
 }
 
-Result<std::filesystem::path> install_update(const UpdaterOptions& options,
+Result<std::filesystem::path> install_update(const UpdaterOptions& options, const Release& release,
                                              std::string_view archive) {
   auto program = find_installed_program(options.executable);
   if (!program) return program.error_value();
-  return install_program_tree(*program, archive);
+  return install_program_tree(*program, archive, {release.version, options.version_time_limit});
 }
 
 }  // namespace ambrin::shell::updater

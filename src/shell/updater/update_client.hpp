@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -22,6 +24,12 @@ struct UpdaterOptions {
   std::filesystem::path executable;
   // Also accepts plain-HTTP addresses; off in the program, where only https is allowed.
   bool dangerous_insecure_transport = false;
+  // A download larger than this fails; far above the size of a release.
+  std::uint64_t max_download_bytes = 512ull << 20;
+  // A check or download that receives nothing for this long fails.
+  std::chrono::seconds stall_limit{30};
+  // How long the new program may take to report its version before it is installed.
+  std::chrono::milliseconds version_time_limit{std::chrono::seconds(30)};
 };
 
 // A newer release than the running program, with the manifest as received.
@@ -32,7 +40,8 @@ struct AvailableUpdate {
 };
 
 // Asks the endpoints in order for their release manifest; answers nothing when the first
-// usable one offers no newer version (or answers 204 No Content).
+// usable one offers no newer version (or answers 204 No Content). Only a newer release
+// needs an entry for this platform. First removes what killed installs left behind.
 Result<std::optional<AvailableUpdate>> check_for_update(const UpdaterOptions& options);
 
 // Receives the download events {"event": "Started" | "Progress" | "Finished", "data"?}.
@@ -45,9 +54,9 @@ using DownloadEvents = std::function<void(const nlohmann::json& event)>;
 Result<std::string> download_update(const UpdaterOptions& options, const Release& release,
                                     const DownloadEvents& events);
 
-// Installs a verified update archive in place of the whole installed program tree (see
-// program_tree.hpp); answers the executable that starts the new program.
-Result<std::filesystem::path> install_update(const UpdaterOptions& options,
+// Installs a verified update archive of `release` in place of the whole installed program
+// tree (see program_tree.hpp); answers the executable that starts the new program.
+Result<std::filesystem::path> install_update(const UpdaterOptions& options, const Release& release,
                                              std::string_view archive);
 
 }  // namespace ambrin::shell::updater

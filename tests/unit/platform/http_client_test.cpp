@@ -118,6 +118,30 @@ TEST_F(HttpClientTest, BodyThatBreaksOffIsAnAnswerWithABodyError) {
   EXPECT_EQ(next->body, std::string("a\0b", 3));
 }
 
+TEST_F(HttpClientTest, ABodyOverItsBoundEndsTheExchangeAtOnce) {
+  // Without end: only the bound stops it.
+  local_.server.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider(
+        "text/plain", [](size_t, httplib::DataSink& sink) { return sink.write("abc", 3); });
+  });
+  struct Case {
+    const char* path;
+    std::uint64_t bound;
+    bool answered;
+  };
+  for (const auto& c :
+       {Case{"/data", 3, true}, Case{"/data", 2, false}, Case{"/endless", 4096, false}}) {
+    http::Request request{"GET", url(c.path), {}, {}};
+    request.max_body_bytes = c.bound;
+    auto response = http::send(request);
+    ASSERT_EQ(response.ok(), c.answered) << c.path << " " << c.bound;
+    if (!c.answered) {
+      EXPECT_EQ(response.error(), "error reading response body from url (" + url(c.path) +
+                                      "): longer than " + std::to_string(c.bound) + " bytes");
+    }
+  }
+}
+
 TEST_F(HttpClientTest, RedirectToNothingIsNoAnswer) {
   testing::LocalHttpServer stopped;
   stopped.start();

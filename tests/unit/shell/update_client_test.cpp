@@ -25,11 +25,16 @@ TEST_F(UpdateClientTest, OffersANewerReleaseWithItsManifest) {
 }
 
 TEST_F(UpdateClientTest, OffersNothingForTheSameOrAnOlderVersionOrNoContent) {
+  const json elsewhere = {
+      {"windows-x86_64", {{"url", "https://example.com/a"}, {"signature", "s"}}}};
   for (const char* version : {"0.5.1", "0.5.0", "0.5.1-rc.1"}) {
-    manifest_["version"] = version;
-    auto update = check_for_update(options_);
-    ASSERT_TRUE(update.ok()) << update.error();
-    EXPECT_FALSE(update->has_value()) << version;
+    for (const json& platforms : {manifest_["platforms"], elsewhere}) {
+      manifest_["version"] = version;
+      manifest_["platforms"] = platforms;
+      auto update = check_for_update(options_);
+      ASSERT_TRUE(update.ok()) << version << " " << platforms << ": " << update.error();
+      EXPECT_FALSE(update->has_value()) << version;
+    }
   }
   manifest_status_ = 204;
   auto no_content = check_for_update(options_);
@@ -131,17 +136,40 @@ TEST_F(UpdateClientTest, AFailedDownloadSendsNoEvents) {
             "The update's download address must use the https scheme: " + release.url);
 }
 
+TEST_F(UpdateClientTest, ADownloadWithoutEndOrThatStallsFails) {
+  options_.max_download_bytes = 1 << 20;
+  options_.stall_limit = std::chrono::seconds(1);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/endless", "longer than 1048576 bytes"},
+      {"/stalled", "Operation too slow"},
+  };
+  for (const auto& [path, error] : cases) {
+    Release release{*parse_semver("0.6.0"), {}, {}, local_.url(path), signature_};
+    std::vector<json> events;
+    auto bytes =
+        download_update(options_, release, [&](const json& event) { events.push_back(event); });
+    ASSERT_FALSE(bytes.ok()) << path;
+    EXPECT_TRUE(bytes.error().starts_with("error reading response body from url (" +
+                                          local_.url(path) + "): "))
+        << bytes.error();
+    EXPECT_NE(bytes.error().find(error), std::string::npos) << bytes.error();
+    ASSERT_FALSE(events.empty()) << path;
+    EXPECT_EQ(events.front()["event"], "Started") << path;
+    EXPECT_NE(events.back()["event"], "Finished") << path;
+  }
+}
+
 TEST_F(UpdateClientTest, InstallSwitchesToTheWholeNewTreeAndKeepsTheRunningOne) {
   namespace fs = std::filesystem;
   fs::create_directories(folder_ / "releases" / "tree.stale");
-  auto installed = install_update(options_, program_);
+  auto installed = install_update(options_, release(), program_);
   ASSERT_TRUE(installed.ok()) << installed.error();
   EXPECT_EQ(*installed, folder_ / "current" / "ambrin");
 
   const fs::path tree = current_tree();
   EXPECT_EQ(tree.parent_path(), fs::canonical(folder_ / "releases"));
   EXPECT_NE(tree.filename(), "tree.old");
-  EXPECT_EQ(read_file(tree / "ambrin"), "new program");
+  EXPECT_EQ(read_file(tree / "ambrin"), program_script("0.6.0"));
   EXPECT_EQ(fs::status(tree / "ambrin").permissions() & fs::perms::all, fs::perms(0755));
   EXPECT_EQ(read_file(tree / "resources" / "versions.json"), R"({"gateway": "0.2.0"})");
   EXPECT_EQ(fs::read_symlink(tree / "resources" / "node" / "bin" / "npm"), "../lib/npm-cli.js");
@@ -154,12 +182,19 @@ TEST_F(UpdateClientTest, InstallSwitchesToTheWholeNewTreeAndKeepsTheRunningOne) 
   EXPECT_FALSE(fs::exists(folder_ / "releases" / "tree.stale"));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "releases"), {}), 2);
 
-  // A further update while the same program runs replaces the tree installed before.
-  auto again = install_update(options_, program_);
-  ASSERT_TRUE(again.ok()) << again.error();
+  // Further updates while the same program runs keep the tree `current` named before each
+  // and replace those older than that.
+  ASSERT_TRUE(install_update(options_, release(), program_).ok());
+  const fs::path second = current_tree();
+  EXPECT_TRUE(fs::exists(tree));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "releases"), {}), 3);
+  auto third = install_update(options_, release(), program_);
+  ASSERT_TRUE(third.ok()) << third.error();
   EXPECT_FALSE(fs::exists(tree));
-  EXPECT_EQ(read_file(folder_ / "current" / "ambrin"), "new program");
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "releases"), {}), 2);
+  EXPECT_TRUE(fs::exists(second / "ambrin"));
+  EXPECT_EQ(read_file(folder_ / "current" / "ambrin"), program_script("0.6.0"));
+  EXPECT_EQ(read_file(executable_), "old program");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "releases"), {}), 3);
 }
 
 TEST_F(UpdateClientTest, AFailedInstallLeavesTheInstalledProgramAsItWas) {
@@ -183,13 +218,19 @@ TEST_F(UpdateClientTest, AFailedInstallLeavesTheInstalledProgramAsItWas) {
        "the update does not hold the program ambrin and its resources"},
       {"not executable", with({"ambrin-0.6.0/ambrin", "plain", 0644, {}}),
        "the update does not hold the program ambrin and its resources"},
+      {"an older version", with({"ambrin-0.6.0/ambrin", program_script("0.5.0"), 0755, {}}),
+       "the update holds version 0.5.0 of the program, not 0.6.0 as announced"},
+      {"a newer version", with({"ambrin-0.6.0/ambrin", program_script("0.7.0"), 0755, {}}),
+       "the update holds version 0.7.0 of the program, not 0.6.0 as announced"},
+      {"no version told", with({"ambrin-0.6.0/ambrin", "#!/bin/sh\nexit 3\n", 0755, {}}),
+       "the update's program cannot be checked: "},
       {"escapes its folder", with({"ambrin-0.6.0/../../escaped", "x", 0644, {}}),
        "cannot unpack the update: the entry `ambrin-0.6.0/../../escaped` lies outside its folder"},
       {"absolute path", with({"/tmp/ambrin-escaped", "x", 0644, {}}),
        "cannot unpack the update: the entry `/tmp/ambrin-escaped` lies outside its folder"},
   };
   for (const auto& [name, archive, error] : cases) {
-    auto installed = install_update(options_, archive);
+    auto installed = install_update(options_, release(), archive);
     ASSERT_FALSE(installed.ok()) << name;
     EXPECT_TRUE(installed.error().starts_with(error)) << name << ": " << installed.error();
     EXPECT_EQ(fs::read_symlink(folder_ / "current"), "releases/tree.old") << name;
@@ -204,7 +245,7 @@ TEST_F(UpdateClientTest, OnlyAProgramInstalledFromItsPackageUpdatesItself) {
   fs::create_directories(folder_ / "build");
   std::ofstream(folder_ / "build" / "ambrin") << "built program";
   options_.executable = folder_ / "build" / "ambrin";
-  auto installed = install_update(options_, program_);
+  auto installed = install_update(options_, release(), program_);
   ASSERT_FALSE(installed.ok());
   EXPECT_EQ(installed.error(), "the program in " + fs::canonical(folder_ / "build").string() +
                                    " was not installed from its package and cannot update itself");
@@ -213,7 +254,7 @@ TEST_F(UpdateClientTest, OnlyAProgramInstalledFromItsPackageUpdatesItself) {
 
   fs::remove(folder_ / "current");
   options_.executable = executable_;
-  EXPECT_FALSE(install_update(options_, program_).ok()) << "no link `current`";
+  EXPECT_FALSE(install_update(options_, release(), program_).ok()) << "no link `current`";
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "releases"), {}), 1);
 }
 

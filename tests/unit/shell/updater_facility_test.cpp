@@ -86,7 +86,7 @@ TEST_F(UpdaterFacilityTest, ChecksDownloadsAndInstallsLikeTheAboutPage) {
   ASSERT_TRUE(installed.ok()) << installed.error();
   EXPECT_TRUE(installed->is_null());
   EXPECT_EQ(installed_, folder_ / "current" / "ambrin");
-  EXPECT_EQ(read_file(installed_), "new program");
+  EXPECT_EQ(read_file(installed_), program_script("0.6.0"));
   EXPECT_NE(current_tree(), std::filesystem::canonical(old_tree_));
 
   auto again =

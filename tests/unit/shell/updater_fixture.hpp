@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "shell/updater/release_manifest.hpp"
 #include "shell/updater/update_client.hpp"
@@ -22,9 +25,14 @@ namespace ambrin::testing {
 // temporary folder: releases/tree.old, named by the link `current`.
 class UpdaterFixture : public ::testing::Test {
  protected:
+  // A program that reports `version` when asked with --version, as the real one does.
+  static std::string program_script(const std::string& version) {
+    return "#!/bin/sh\n[ \"$1\" = --version ] && echo " + version + "\n";
+  }
+
   // The program's tree as its package holds it, in the folder ambrin-0.6.0.
   static std::vector<ArchiveEntry> new_tree() {
-    return {{"ambrin-0.6.0/ambrin", "new program", 0755, {}},
+    return {{"ambrin-0.6.0/ambrin", program_script("0.6.0"), 0755, {}},
             {"ambrin-0.6.0/resources/versions.json", R"({"gateway": "0.2.0"})", 0644, {}},
             {"ambrin-0.6.0/resources/node/lib/npm-cli.js", "npm", 0755, {}},
             {"ambrin-0.6.0/resources/node/bin/npm", "", 0777, "../lib/npm-cli.js"}};
@@ -51,6 +59,25 @@ class UpdaterFixture : public ::testing::Test {
                                           return true;
                                         });
         });
+    // Endless unless the test ends: a body without end, and one that stops after a byte.
+    local_.server.Get("/endless", [this](const httplib::Request&, httplib::Response& response) {
+      response.set_chunked_content_provider(
+          "application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+            const std::string block(64 * 1024, 'x');
+            return !closing_ && sink.write(block.data(), block.size());
+          });
+    });
+    local_.server.Get("/stalled", [this](const httplib::Request&, httplib::Response& response) {
+      response.set_chunked_content_provider(
+          "application/octet-stream",
+          [this, sent = false](size_t, httplib::DataSink& sink) mutable {
+            if (!sent) sent = sink.write("x", 1);
+            while (!closing_ && sink.is_writable()) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return false;
+          });
+    });
     local_.start();
     manifest_ = {{"version", "0.6.0"},
                  {"notes", "Fixes"},
@@ -74,7 +101,15 @@ class UpdaterFixture : public ::testing::Test {
     options_.dangerous_insecure_transport = true;
   }
 
-  void TearDown() override { local_.stop(); }
+  void TearDown() override {
+    closing_ = true;
+    local_.stop();
+  }
+
+  // The release the manifest offers.
+  shell::updater::Release release() const {
+    return *shell::updater::read_release(manifest_, shell::updater::release_target());
+  }
 
   static std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -96,6 +131,7 @@ class UpdaterFixture : public ::testing::Test {
   std::string manifest_body_;  // sent instead of the manifest when set
   int manifest_status_ = 200;
   std::string accept_seen_;
+  std::atomic<bool> closing_{false};
   LocalHttpServer local_;
   ScratchDir folder_;
   std::filesystem::path old_tree_;

@@ -66,7 +66,7 @@ export function AboutPage() {
           </div>
         )}
         {state.downloaded && !state.downloading && state.bytesRid !== undefined && (
-          <Button size="sm" onClick={() => void restartToUpdate()}>
+          <Button size="sm" disabled={state.installing} onClick={() => void restartToUpdate()}>
             Restart to Update
           </Button>
         )}

@@ -178,6 +178,36 @@ describe("AboutPage", () => {
     expect(bridge.callsOf("plugin:updater|install")).toEqual([{ updateRid: 7, bytesRid: BYTES_RID }]);
   });
 
+  it("sends one install while one runs, however often Restart to Update is clicked; a failed one may be tried again", async () => {
+    let installAnswer = deferred<null>();
+    bridge.command("plugin:updater|install", () => installAnswer.promise);
+    showAbout();
+    fireEvent.click(checkButton());
+    act(() => checkAnswer.resolve(UPDATE));
+    await waitFor(() => expect(bridge.callsOf("plugin:updater|download")).toHaveLength(1));
+    send({ event: "Started", data: {} }, { event: "Finished" });
+    act(() => downloadAnswer.resolve(BYTES_RID));
+    const restart = await screen.findByRole("button", { name: "Restart to Update" });
+
+    fireEvent.click(restart);
+    fireEvent.click(restart);
+    await waitFor(() => expect(bridge.callsOf("plugin:updater|install")).toHaveLength(1));
+    expect(restart).toBeDisabled();
+    fireEvent.click(restart);
+    expect(bridge.callsOf("stop")).toHaveLength(1);
+
+    act(() => installAnswer.reject("another install is under way"));
+    await waitFor(() => expect(restart).toBeEnabled());
+    expect(bridge.callsOf("plugin:process|restart")).toEqual([]);
+
+    installAnswer = deferred<null>();
+    fireEvent.click(restart);
+    await waitFor(() => expect(bridge.callsOf("plugin:updater|install")).toHaveLength(2));
+    act(() => installAnswer.resolve(null));
+    await waitFor(() => expect(bridge.callsOf("plugin:process|restart")).toHaveLength(1));
+    expect(bridge.callsOf("stop")).toHaveLength(2);
+  });
+
   it.each([
     ["a failed check", false, "Could not fetch a valid release JSON from the remote"],
     ["a failed signature check after Finished", true, "signature verification failed"],

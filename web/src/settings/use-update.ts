@@ -12,9 +12,18 @@ export interface UpdateState {
   progress: number;
   update?: Update;
   bytesRid?: number;
+  // "Restart to Update" is under way: a second click must not start a second install.
+  installing: boolean;
 }
 
-const IDLE: UpdateState = { checking: false, downloading: false, downloaded: false, upToDate: false, progress: 0 };
+const IDLE: UpdateState = {
+  checking: false,
+  downloading: false,
+  downloaded: false,
+  upToDate: false,
+  progress: 0,
+  installing: false,
+};
 
 // Downloaded share in whole percent. With no known size the bar stays empty until the
 // download finishes.
@@ -27,6 +36,8 @@ export function progressPercent(received: number, total: number): number {
 export function useUpdate() {
   const [state, setState] = useState<UpdateState>(IDLE);
   const sizes = useRef({ received: 0, total: 0 });
+  // Set at once, before the button's state is rendered, so that clicks in between are ignored.
+  const installing = useRef(false);
   const set = (change: Partial<UpdateState>) => setState((previous) => ({ ...previous, ...change }));
 
   const onDownloadEvent = (message: DownloadEvent) => {
@@ -76,14 +87,20 @@ export function useUpdate() {
   };
 
   // Stops the gateway before the program's file is replaced; a failure leaves the
-  // button for another try.
+  // button for another try. One run at a time.
   const restartToUpdate = async () => {
+    if (installing.current) return;
+    installing.current = true;
+    set({ installing: true });
     try {
       await stop();
       if (state.update && state.bytesRid !== undefined) await installUpdate(state.update, state.bytesRid);
       await restartProgram();
     } catch (error) {
       console.error(error);
+    } finally {
+      installing.current = false;
+      set({ installing: false });
     }
   };
 

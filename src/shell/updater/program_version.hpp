@@ -1,0 +1,17 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+
+#include "shell/updater/semver.hpp"
+#include "util/result.hpp"
+
+namespace ambrin::shell::updater {
+
+// The version that the program `executable` reports when run with `--version`. It runs with an
+// empty environment, so that a program that does not know the option cannot open a window,
+// and is ended when it has not answered within `limit`.
+Result<SemVer> program_version(const std::filesystem::path& executable,
+                               std::chrono::milliseconds limit);
+
+}  // namespace ambrin::shell::updater
