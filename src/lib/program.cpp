@@ -44,7 +44,8 @@ integration::GatewayLaunch gateway_launch(shell::App& app, mcp::McpContext conte
         std::lock_guard lock(context.starts->install);
         return mcp::install_gateway(context);
       },
-      [&paths] { return sidecar::NodeSidecar().runtime_dir(paths); }};
+      // The client keeps this path: it must outlive the tree this program runs from.
+      [&paths] { return sidecar::NodeSidecar().runtime_dir(paths.stable()); }};
 }
 
 }  // namespace
