@@ -4,7 +4,8 @@
 //
 // The program serves the gateway on 1598, so CTest runs this file alone (e2e_package).
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
+import { once } from "node:events";
 import {
   existsSync,
   mkdirSync,
@@ -16,23 +17,35 @@ import {
   rmSync,
 } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { basename, join } from "node:path";
+import { createInterface } from "node:readline";
 import { after, test } from "node:test";
+import { crc32 } from "node:zlib";
 
-import { installPackage, waitForGateway, waitForNoGateway } from "./package.mjs";
+import { gatewayStatus, installPackage, waitForGateway, waitForNoGateway } from "./package.mjs";
 import { markedProcesses, startSession } from "./session.mjs";
 
 const archive = process.env.AMBRIN_PACKAGE;
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A space in the path, as in many home folders, tests the desktop entry's quoting.
 const root = mkdtempSync(join(tmpdir(), "ambrin package-"));
 const home = join(root, "home");
 mkdirSync(home);
 const data = join(home, ".local", "share");
+const folders = { HOME: home, XDG_DATA_HOME: data, XDG_CONFIG_HOME: join(home, ".config"), XDG_CACHE_HOME: join(home, ".cache") };
 let app;
+let client;
 
 after(async () => {
+  client?.kill("SIGKILL");
   if (app) await app.stop();
+  killMarked();
+  rmSync(root, { recursive: true, force: true });
+});
+
+function killMarked() {
   for (const pid of markedProcesses(home)) {
     try {
       process.kill(pid, "SIGKILL");
@@ -40,8 +53,45 @@ after(async () => {
       // already gone
     }
   }
-  rmSync(root, { recursive: true, force: true });
-});
+}
+
+async function waitFor(what, check, ms) {
+  for (const started = Date.now(); Date.now() - started < ms; await sleep(100)) {
+    const found = await check();
+    if (found) return found;
+  }
+  throw new Error(`${what} within ${ms} ms`);
+}
+
+// The files the gateway's processes of this HOME execute.
+function markedExecutables() {
+  return markedProcesses(home).map((pid) => {
+    try {
+      return { pid, exe: readlinkSync(`/proc/${pid}/exe`) };
+    } catch {
+      return { pid, exe: "" };
+    }
+  });
+}
+
+// The processes that execute a file of `tree`.
+function runningFrom(tree) {
+  return readdirSync("/proc").filter((pid) => {
+    try {
+      return /^\d+$/.test(pid) && readlinkSync(`/proc/${pid}/exe`).startsWith(`${tree}/`);
+    } catch {
+      return false;
+    }
+  });
+}
+
+function sections(file) {
+  return execFileSync("readelf", ["--wide", "--section-headers", file], { encoding: "utf8" });
+}
+
+function buildId(file) {
+  return /Build ID: ([0-9a-f]+)/.exec(execFileSync("readelf", ["--notes", file], { encoding: "utf8" }))?.[1];
+}
 
 // Width and height from a PNG file's header chunk.
 function pngSize(file) {
@@ -82,24 +132,110 @@ test("a second install replaces the first; the tree before is removed at the thi
   assert.deepEqual(readdirSync(join(data, "ambrin", "releases")).length, 2);
 });
 
+test("the package's executable is stripped; its debug information lies beside the archive", () => {
+  const executable = join(root, readdirSync(root).find((name) => /^ambrin-\d/.test(name)), "ambrin");
+  const debug = archive.replace(/\.tar\.gz$/, ".debug");
+  const shipped = sections(executable);
+  assert.doesNotMatch(shipped, /\.debug_info|\.symtab/);
+  assert.match(sections(debug), /\.debug_info/);
+  assert.ok(buildId(executable), "the executable has a build id");
+  assert.equal(buildId(debug), buildId(executable));
+
+  // The link a debugger follows: the debug file's name, padded to 4 bytes, and its CRC-32.
+  const link = join(root, "debuglink");
+  execFileSync("objcopy", ["--dump-section", `.gnu_debuglink=${link}`, executable, join(root, "dumped")]);
+  const bytes = readFileSync(link);
+  const end = bytes.indexOf(0);
+  assert.equal(bytes.subarray(0, end).toString(), basename(debug));
+  assert.equal(bytes.readUInt32LE(Math.ceil((end + 1) / 4) * 4), crc32(readFileSync(debug)));
+});
+
 test("the installed program starts and runs the gateway with its own tree's Node.js", async () => {
   const program = join(data, "ambrin", "current", "ambrin");
   await waitForNoGateway(10_000);
-  app = await startSession({
-    binary: program,
-    env: { HOME: home, XDG_DATA_HOME: data, XDG_CONFIG_HOME: join(home, ".config"), XDG_CACHE_HOME: join(home, ".cache") },
-  });
+  app = await startSession({ binary: program, env: folders });
   await waitForGateway(60_000);
   const tree = realpathSync(join(data, "ambrin", "current"));
-  const runtimes = markedProcesses(home).map((pid) => {
-    try {
-      return readlinkSync(`/proc/${pid}/exe`);
-    } catch {
-      return "";
-    }
-  });
+  const runtimes = markedExecutables().map(({ exe }) => exe);
   assert.ok(
     runtimes.some((exe) => exe.startsWith(`${tree}/resources/node/`) && exe.endsWith("/bin/node")),
     `the gateway runs on ${JSON.stringify(runtimes)}`,
   );
+  const version = await app.invoke("plugin:app|version");
+  assert.equal(readFileSync(join(tree, "version"), "utf8"), `${version.value}\n`);
+});
+
+test("installs while the program runs keep its tree, and a reload brings its gateway back", async () => {
+  const running = realpathSync(join(data, "ambrin", "current"));
+  installPackage(archive, root, home);
+  installPackage(archive, root, home);
+  assert.ok(existsSync(join(running, "ambrin")), "the running tree is kept");
+  assert.ok(existsSync(join(running, "resources", "versions.json")));
+
+  const before = new Set(markedProcesses(home));
+  // `reload` answers once the gateway it starts has ended, so the page does not wait for it.
+  await app.evalAsync(`window.__AMBRIN_IPC__.invoke("reload", {}); return null;`);
+  const restarted = await waitFor(
+    "the gateway did not come back",
+    async () => {
+      const started = markedExecutables().find(({ pid, exe }) => !before.has(pid) && exe.startsWith(`${running}/resources/node/`));
+      return started && (await gatewayStatus()) !== undefined ? started : undefined;
+    },
+    60_000,
+  );
+  assert.ok(restarted.exe.endsWith("/bin/node"), restarted.exe);
+});
+
+// One request of a client that starts the gateway as its entry says: the gateway's answer to
+// `initialize` over standard input and output.
+async function startFromEntry(entry) {
+  client = spawn(entry.command, entry.args, { env: { HOME: home, PATH: process.env.PATH }, stdio: ["pipe", "pipe", "pipe"] });
+  let errors = "";
+  client.stderr.on("data", (d) => (errors += d));
+  const failed = once(client, "error").then(([error]) => ({ error: error.message }));
+  const exited = once(client, "exit").then(([code]) => ({ error: `exit ${code}: ${errors}` }));
+  client.stdin.on("error", () => {});
+  client.stdin.write(
+    `${JSON.stringify({ jsonrpc: "2.0", id: 1, method: "initialize", params: { protocolVersion: "2025-03-26", capabilities: {}, clientInfo: { name: "client", version: "1" } } })}\n`,
+  );
+  const answered = (async () => {
+    for await (const line of createInterface({ input: client.stdout })) {
+      const message = JSON.parse(line);
+      if (message.id === 1) return { message };
+    }
+    return { error: `no answer: ${errors}` };
+  })();
+  try {
+    return await Promise.race([failed, exited, answered]);
+  } finally {
+    client.stdin.end();
+    const ended = client.exitCode !== null || client.signalCode !== null ? Promise.resolve() : once(client, "exit");
+    client.kill("SIGKILL");
+    await ended;
+    client = undefined;
+  }
+}
+
+test("a client's entry names the program through current and still starts the gateway after later installs", async () => {
+  const claude = join(home, ".config", "Claude");
+  mkdirSync(claude, { recursive: true });
+  const connected = await app.invoke("change_connect", { clientId: "claude", enabled: true });
+  assert.deepEqual(connected, { ok: true, value: null });
+  const entry = JSON.parse(readFileSync(join(claude, "claude_desktop_config.json"), "utf8")).mcpServers.ambrin;
+  assert.ok(entry.command.startsWith(join(data, "ambrin", "current", "resources", "node") + "/"), entry.command);
+  assert.ok(entry.command.endsWith("/bin/node"), entry.command);
+
+  const tree = realpathSync(join(data, "ambrin", "current"));
+  await app.stop();
+  app = undefined;
+  killMarked();
+  await waitForNoGateway(20_000);
+  await waitFor("the program did not end", () => runningFrom(tree).length === 0, 20_000);
+  installPackage(archive, root, home);
+  installPackage(archive, root, home);
+  assert.ok(!existsSync(tree), "the tree the program ran from is gone");
+
+  const answer = await startFromEntry(entry);
+  assert.equal(answer.error, undefined, answer.error);
+  assert.ok(answer.message.result?.serverInfo, JSON.stringify(answer.message));
 });
