@@ -213,3 +213,37 @@ test("installing an older version over a newer one says so", () => {
     assert.equal(readFileSync(join(user.root, "current", "version"), "utf8"), `${next}\n`);
   }
 });
+
+// Every file under `folder`, as paths relative to it.
+function filesUnder(folder) {
+  return readdirSync(folder, { recursive: true, withFileTypes: true })
+    .filter((entry) => !entry.isDirectory())
+    .map((entry) => join(entry.parentPath ?? entry.path, entry.name).slice(folder.length + 1));
+}
+
+test("the README's removal commands remove what install.sh and the program created", () => {
+  const readme = readFileSync(join(packaging, "..", "README.md"), "utf8");
+  const section = readme.split(/^## /m).find((part) => part.startsWith("Removing the program"));
+  assert.ok(section, "the README has a section on removing the program");
+  const commands = section
+    .split("\n")
+    .filter((line) => line.startsWith("    "))
+    .map((line) => line.slice(4))
+    .join("\n");
+  const user = makeUser();
+  install(makePackage("1.0.0"), user);
+  install(makePackage("1.0.0"), user);
+  // What the program keeps for this user, with the default application identifier.
+  for (const file of [".local/share/com.ambrin.client/logs/Ambrin.log", ".config/com.ambrin.client/mcp.json"]) {
+    mkdirSync(join(user.home, dirname(file)), { recursive: true });
+    writeFileSync(join(user.home, file), "{}");
+  }
+  const before = filesUnder(user.home);
+  assert.ok(before.some((file) => file.includes("ambrin")), before.join("\n"));
+
+  execFileSync("sh", ["-e", "-c", commands], { env: user.env, cwd: user.home });
+  const left = filesUnder(user.home).filter(
+    (file) => file.includes("ambrin") || readFileSync(join(user.home, file), "utf8").includes("ambrin"),
+  );
+  assert.deepEqual(left, []);
+});
