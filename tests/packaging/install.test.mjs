@@ -77,7 +77,8 @@ function startInstall(pkg, user) {
   let output = "";
   child.stdout.on("data", (d) => (output += d));
   child.stderr.on("data", (d) => (output += d));
-  const exited = once(child, "exit").then(([code]) => ({ code, output }));
+  // "close": the output has been read to its end.
+  const exited = once(child, "close").then(([code]) => ({ code, output }));
   return { child, exited, output: () => output };
 }
 
@@ -89,6 +90,7 @@ async function waitFor(what, check, ms = 10_000) {
 }
 
 const current = (user) => readlinkSync(join(user.root, "current"));
+const currentTree = (user) => current(user).replace(/^releases\//, "");
 const trees = (user) => readdirSync(join(user.root, "releases")).sort();
 const complete = (user, tree) =>
   existsSync(join(user.root, "releases", tree, "ambrin")) &&
@@ -99,7 +101,7 @@ test("a relative or empty XDG_DATA_HOME counts as unset, as the program reads it
   for (const value of [undefined, "", "relative/data", "./data"]) {
     const user = makeUser(value === undefined ? {} : { XDG_DATA_HOME: value });
     const output = install(pkg, user);
-    assert.ok(complete(user, current(user).replace(/^releases\//, "")), `XDG_DATA_HOME=${value}`);
+    assert.ok(complete(user, currentTree(user)), `XDG_DATA_HOME=${value}`);
     assert.match(output, new RegExp(`installed in ${user.root}\\.`));
     const entry = readFileSync(join(user.home, ".local/share/applications/ambrin.desktop"), "utf8");
     assert.match(entry, new RegExp(`^Exec="${user.root}/current/ambrin"$`, "m"));
@@ -116,7 +118,7 @@ test("trees that a running process executes from survive later installs; the res
   const pkg = makePackage("1.0.0");
   const user = makeUser();
   install(pkg, user);
-  const first = current(user).replace(/^releases\//, "");
+  const first = currentTree(user);
   const program = track(spawn(join(user.root, "current", "ambrin"), ["600"], { stdio: "ignore" }));
   const firstTree = realpathSync(join(user.root, "releases", first));
   await waitFor("the program did not run from its tree", () => {
@@ -131,16 +133,16 @@ test("trees that a running process executes from survive later installs; the res
   writeFileSync(join(user.root, "releases", ".stray"), "");
 
   install(pkg, user);
-  const second = current(user).replace(/^releases\//, "");
+  const second = currentTree(user);
   install(pkg, user);
-  const third = current(user).replace(/^releases\//, "");
+  const third = currentTree(user);
   assert.deepEqual(trees(user), [first, second, third].sort(), "running, previous and current");
   for (const tree of [first, second, third]) assert.ok(complete(user, tree), tree);
 
   program.kill("SIGKILL");
   await once(program, "exit");
   install(pkg, user);
-  const fourth = current(user).replace(/^releases\//, "");
+  const fourth = currentTree(user);
   assert.deepEqual(trees(user), [third, fourth].sort());
 });
 
@@ -164,7 +166,7 @@ test("an install waits, and says so, while another holds the releases folder", a
   const { code, output } = await waiting.exited;
   assert.equal(code, 0, output);
   assert.notEqual(current(user), before);
-  assert.ok(complete(user, current(user).replace(/^releases\//, "")));
+  assert.ok(complete(user, currentTree(user)));
 });
 
 test("installs started together each finish and leave current naming a complete tree", async () => {
@@ -173,7 +175,7 @@ test("installs started together each finish and leave current naming a complete 
   for (let round = 0; round < 3; round++) {
     const runs = await Promise.all([startInstall(pkg, user), startInstall(pkg, user)].map((r) => r.exited));
     for (const { code, output } of runs) assert.equal(code, 0, output);
-    const now = current(user).replace(/^releases\//, "");
+    const now = currentTree(user);
     assert.ok(complete(user, now), `round ${round}: ${now}`);
     for (const tree of trees(user)) assert.ok(complete(user, tree), `round ${round}: ${tree} is whole`);
     assert.ok(trees(user).length <= 2, `round ${round}: ${trees(user)}`);
