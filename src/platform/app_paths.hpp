@@ -17,10 +17,10 @@ struct AppPaths {
   std::filesystem::path data_home;       // $XDG_DATA_HOME (~/.local/share)
   std::filesystem::path config_home;     // $XDG_CONFIG_HOME (~/.config)
   std::filesystem::path executable_dir;  // the folder of the running executable
+  std::string identifier;                // the application identifier
   // The executable's folder as entries written for other programs name it, when it differs
   // from executable_dir: the installed program's link (see installed_program_link).
   std::filesystem::path stable_executable_dir;
-  std::string identifier;  // the application identifier
 
   // Per-user state: catalogue cache, gateway files, server packages.
   std::filesystem::path app_data() const { return data_home / identifier; }
