@@ -28,9 +28,11 @@ struct Running {
 };
 
 // Writes the gateway document from the stores `servers.json` and `mcp.json`, as open now.
+// A gateway that a client starts reads it too, maybe after later installs: its runtime paths
+// name the installed program through its stable link.
 mcp::WriteGatewayConfig config_writer(shell::App& app, const shell::StoreRegistry& stores) {
   return [&app, &stores] {
-    return mcp::write_gateway_config(app.paths(), stores.entries_of("servers.json"),
+    return mcp::write_gateway_config(app.paths().stable(), stores.entries_of("servers.json"),
                                      stores.entries_of("mcp.json"));
   };
 }

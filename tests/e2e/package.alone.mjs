@@ -20,12 +20,14 @@ import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
 import { createInterface } from "node:readline";
 import { after, test } from "node:test";
+import { fileURLToPath } from "node:url";
 import { crc32 } from "node:zlib";
 
 import { gatewayStatus, installPackage, waitForGateway, waitForNoGateway } from "./package.mjs";
 import { markedProcesses, startSession } from "./session.mjs";
 
 const archive = process.env.AMBRIN_PACKAGE;
+const fixtureServer = fileURLToPath(new URL("../../gateway/test/fixtures/server.mjs", import.meta.url));
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -42,17 +44,31 @@ after(async () => {
   client?.kill("SIGKILL");
   if (app) await app.stop();
   killMarked();
+  // The servers of a gateway that a client started carry no mark, only this HOME.
+  for (const pid of processesOfHome()) killQuietly(pid);
   rmSync(root, { recursive: true, force: true });
 });
 
-function killMarked() {
-  for (const pid of markedProcesses(home)) {
-    try {
-      process.kill(pid, "SIGKILL");
-    } catch {
-      // already gone
-    }
+function killQuietly(pid) {
+  try {
+    process.kill(pid, "SIGKILL");
+  } catch {
+    // already gone
   }
+}
+
+function killMarked() {
+  for (const pid of markedProcesses(home)) killQuietly(pid);
+}
+
+function processesOfHome() {
+  return readdirSync("/proc").filter((pid) => {
+    try {
+      return /^\d+$/.test(pid) && readFileSync(`/proc/${pid}/environ`, "latin1").split("\0").includes(`HOME=${home}`);
+    } catch {
+      return false;
+    }
+  }).map(Number);
 }
 
 async function waitFor(what, check, ms) {
@@ -173,47 +189,67 @@ test("installs while the program runs keep its tree, and a reload brings its gat
   assert.ok(existsSync(join(running, "resources", "versions.json")));
 
   const before = new Set(markedProcesses(home));
-  // `reload` answers once the gateway it starts has ended, so the page does not wait for it.
-  await app.evalAsync(`window.__AMBRIN_IPC__.invoke("reload", {}); return null;`);
+  // A server added by hand, started by the delivered Node.js; `reload` answers once the gateway
+  // it starts has ended, so the page does not wait for it.
+  await app.evalAsync(
+    `const ipc = window.__AMBRIN_IPC__;
+     const rid = await ipc.invoke("plugin:store|load", { path: "mcp.json", options: { autoSave: true } });
+     await ipc.invoke("plugin:store|set", { rid, key: "fixture", value: arguments[0] });
+     ipc.invoke("reload", {});`,
+    [{ name: "fixture", enabled: true, configure: { command: "node", args: [fixtureServer, "fixture"] } }],
+  );
   const restarted = await waitFor(
-    "the gateway did not come back",
+    "the gateway and its server did not come back",
     async () => {
       const started = markedExecutables().find(({ pid, exe }) => !before.has(pid) && exe.startsWith(`${running}/resources/node/`));
-      return started && (await gatewayStatus()) !== undefined ? started : undefined;
+      const servers = await gatewayStatus();
+      return started && servers?.some((server) => server.id === "fixture" && server.status === "running") ? started : undefined;
     },
     60_000,
   );
   assert.ok(restarted.exe.endsWith("/bin/node"), restarted.exe);
 });
 
-// One request of a client that starts the gateway as its entry says: the gateway's answer to
-// `initialize` over standard input and output.
-async function startFromEntry(entry) {
-  client = spawn(entry.command, entry.args, { env: { HOME: home, PATH: process.env.PATH }, stdio: ["pipe", "pipe", "pipe"] });
+// A client that starts the gateway as its entry says and talks to it over standard input and
+// output, one JSON-RPC message a line.
+function startClient(entry) {
+  const child = spawn(entry.command, entry.args, { env: { HOME: home, PATH: process.env.PATH } });
+  client = child;
   let errors = "";
-  client.stderr.on("data", (d) => (errors += d));
-  const failed = once(client, "error").then(([error]) => ({ error: error.message }));
-  const exited = once(client, "exit").then(([code]) => ({ error: `exit ${code}: ${errors}` }));
-  client.stdin.on("error", () => {});
-  client.stdin.write(
-    `${JSON.stringify({ jsonrpc: "2.0", id: 1, method: "initialize", params: { protocolVersion: "2025-03-26", capabilities: {}, clientInfo: { name: "client", version: "1" } } })}\n`,
-  );
-  const answered = (async () => {
-    for await (const line of createInterface({ input: client.stdout })) {
-      const message = JSON.parse(line);
-      if (message.id === 1) return { message };
-    }
-    return { error: `no answer: ${errors}` };
-  })();
-  try {
-    return await Promise.race([failed, exited, answered]);
-  } finally {
-    client.stdin.end();
-    const ended = client.exitCode !== null || client.signalCode !== null ? Promise.resolve() : once(client, "exit");
-    client.kill("SIGKILL");
-    await ended;
-    client = undefined;
-  }
+  child.stderr.on("data", (d) => (errors += d));
+  const ended = new Promise((resolve) => {
+    child.once("error", (error) => resolve(error.message));
+    child.once("exit", (code, signal) => resolve(`exit ${code ?? signal}`));
+  });
+  const pending = new Map();
+  createInterface({ input: child.stdout }).on("line", (line) => {
+    const message = JSON.parse(line);
+    pending.get(message.id)?.(message);
+    pending.delete(message.id);
+  });
+  child.stdin.on("error", () => {});
+  let lastId = 0;
+  const send = (message) => child.stdin.write(`${JSON.stringify({ jsonrpc: "2.0", ...message })}\n`);
+  return {
+    request(method, params = {}) {
+      const id = ++lastId;
+      const answer = new Promise((resolve) => pending.set(id, resolve));
+      send({ id, method, params });
+      const failed = ended.then((why) => {
+        throw new Error(`the gateway ended (${why}): ${errors}`);
+      });
+      return Promise.race([answer, failed]);
+    },
+    notify: (method) => send({ method }),
+    // Standard input closing ends the gateway and the servers it started.
+    async close() {
+      child.stdin.end();
+      const killer = setTimeout(() => child.kill("SIGKILL"), 10_000);
+      await ended;
+      clearTimeout(killer);
+      client = undefined;
+    },
+  };
 }
 
 test("a client's entry names the program through current and still starts the gateway after later installs", async () => {
@@ -235,7 +271,29 @@ test("a client's entry names the program through current and still starts the ga
   installPackage(archive, root, home);
   assert.ok(!existsSync(tree), "the tree the program ran from is gone");
 
-  const answer = await startFromEntry(entry);
-  assert.equal(answer.error, undefined, answer.error);
-  assert.ok(answer.message.result?.serverInfo, JSON.stringify(answer.message));
+  // The gateway starts, and so does the server of its configuration, whose command the program
+  // wrote through current too.
+  const gateway = startClient(entry);
+  try {
+    const initialized = await gateway.request("initialize", {
+      protocolVersion: "2025-03-26",
+      capabilities: {},
+      clientInfo: { name: "client", version: "1" },
+    });
+    assert.ok(initialized.result?.serverInfo, JSON.stringify(initialized));
+    gateway.notify("notifications/initialized");
+    const config = readFileSync(entry.args[1], "utf8");
+    assert.ok(!config.includes("/releases/"), config);
+    let tools;
+    await waitFor(
+      `the configured server's tools were not listed (last: ${JSON.stringify(tools)})`,
+      async () => {
+        tools = (await gateway.request("tools/list")).result?.tools?.map((tool) => tool.name);
+        return tools?.includes("fixture_pid");
+      },
+      20_000,
+    );
+  } finally {
+    await gateway.close();
+  }
 });
