@@ -1,14 +1,22 @@
 # `make package`: the delivered program as one archive, ambrin-<version>-linux-<arch>.tar.gz,
-# whose folder ambrin-<version> holds the executable, the resource folder as the program
-# reads it, uv and uvx when the build has them, the icons, the desktop entry and install.sh.
+# whose folder ambrin-<version> holds the stripped executable, the resource folder as the
+# program reads it, uv and uvx when the build has them, the icons, the desktop entry,
+# install.sh and the file `version`; the executable's debug information goes beside the
+# archive as ambrin-<version>-linux-<arch>.debug.
 set(AMBRIN_PACKAGE_NAME ambrin-${PROJECT_VERSION})
 set(AMBRIN_PACKAGE_ARCHIVE
     ${CMAKE_BINARY_DIR}/${AMBRIN_PACKAGE_NAME}-linux-${CMAKE_SYSTEM_PROCESSOR}.tar.gz)
+# The executable's debug information, which the package leaves out.
+set(AMBRIN_PACKAGE_DEBUG_FILE
+    ${CMAKE_BINARY_DIR}/${AMBRIN_PACKAGE_NAME}-linux-${CMAKE_SYSTEM_PROCESSOR}.debug)
 
 add_custom_command(
-  OUTPUT ${AMBRIN_PACKAGE_ARCHIVE}
+  OUTPUT ${AMBRIN_PACKAGE_ARCHIVE} ${AMBRIN_PACKAGE_DEBUG_FILE}
   COMMAND ${CMAKE_COMMAND}
           -DEXECUTABLE=$<TARGET_FILE:ambrin>
+          -DOBJCOPY=${CMAKE_OBJCOPY}
+          -DVERSION=${PROJECT_VERSION}
+          -DDEBUG_FILE=${AMBRIN_PACKAGE_DEBUG_FILE}
           -DBUILD_DIR=${CMAKE_BINARY_DIR}
           -DNODE_RUNTIME_DIR=${AMBRIN_NODE_RUNTIME_DIR}
           -DGATEWAY_TARBALL=${GATEWAY_TARBALL}

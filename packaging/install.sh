@@ -4,33 +4,75 @@
 # into the user's XDG folders. Installing again replaces the installed program.
 #
 # The folder holds releases/<tree> and the link `current` naming the tree in use; the
-# link is switched in one rename, as the program's own updater does.
+# link is switched in one rename, as the program's own updater does. Installs take turns
+# through a lock on the releases folder, which the updater takes too.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
-data=${XDG_DATA_HOME:-$HOME/.local/share}
+# As the program does, a relative XDG_DATA_HOME counts as unset.
+case ${XDG_DATA_HOME:-} in
+  /*) data=$XDG_DATA_HOME ;;
+  *)
+    [ -n "${HOME:-}" ] || { echo "HOME is not set" >&2; exit 1; }
+    data=$HOME/.local/share
+    ;;
+esac
 root=$data/ambrin
 releases=$root/releases
 
 mkdir -p "$releases"
+exec 9<"$releases"
+if ! flock -n 9; then
+  echo "Waiting for another install of Ambrin to finish..."
+  flock 9
+fi
+
+version() {
+  cat "$1/version" 2>/dev/null || true
+}
+
 tree=$(mktemp -d "$releases/tree.XXXXXX")
 trap 'rm -rf "$tree"' EXIT
 cp -a "$here/." "$tree/"
 chmod 755 "$tree"
 
 previous=$(readlink "$root/current" 2>/dev/null || true)
+new_version=$(version "$tree")
+old_version=$(version "$root/$previous")
+if [ -n "$previous" ] && [ -n "$new_version" ] && [ -n "$old_version" ] &&
+  [ "$new_version" != "$old_version" ] &&
+  [ "$(printf '%s\n%s\n' "$new_version" "$old_version" | sort -V | tail -n 1)" = "$old_version" ]; then
+  echo "Ambrin $old_version is installed; installing the older version $new_version in its place."
+fi
+
+# The new files reach the disk before the link names them.
+sync -f "$tree"
 rm -f "$root/current.new"
 ln -s "releases/${tree##*/}" "$root/current.new"
 mv -T "$root/current.new" "$root/current"
+sync "$root"
 trap - EXIT
 
-# The tree just replaced may still be running; any older one goes.
-for old in "$releases"/* "$releases"/.[!.]*; do
-  [ -e "$old" ] || continue
-  case "releases/${old##*/}" in
-    "releases/${tree##*/}" | "$previous") ;;
-    *) rm -rf "$old" ;;
+# Trees go unless the link names them now or named them before, or a running process (the
+# program, a gateway a client started) executes from them; so do partial trees of installs
+# that were stopped.
+physical=$(cd "$releases" && pwd -P)
+running=$(readlink /proc/[0-9]*/exe 2>/dev/null || true)
+in_use() {
+  printf '%s\n' "$running" | {
+    while IFS= read -r exe; do
+      case $exe in "$physical/$1"/*) exit 0 ;; esac
+    done
+    exit 1
+  }
+}
+for old in "$releases"/* "$releases"/.[!.]* "$releases"/..?*; do
+  [ -e "$old" ] || [ -L "$old" ] || continue
+  name=${old##*/}
+  case "releases/$name" in
+    "releases/${tree##*/}" | "$previous") continue ;;
   esac
+  in_use "$name" || rm -rf "$old"
 done
 
 # The desktop entry starts the program through the link. In Exec the path is quoted:

@@ -28,9 +28,11 @@ struct Running {
 };
 
 // Writes the gateway document from the stores `servers.json` and `mcp.json`, as open now.
+// A gateway that a client starts reads it too, maybe after later installs: its runtime paths
+// name the installed program through its stable link.
 mcp::WriteGatewayConfig config_writer(shell::App& app, const shell::StoreRegistry& stores) {
   return [&app, &stores] {
-    return mcp::write_gateway_config(app.paths(), stores.entries_of("servers.json"),
+    return mcp::write_gateway_config(app.paths().stable(), stores.entries_of("servers.json"),
                                      stores.entries_of("mcp.json"));
   };
 }
@@ -44,7 +46,8 @@ integration::GatewayLaunch gateway_launch(shell::App& app, mcp::McpContext conte
         std::lock_guard lock(context.starts->install);
         return mcp::install_gateway(context);
       },
-      [&paths] { return sidecar::NodeSidecar().runtime_dir(paths); }};
+      // The client keeps this path: it must outlive the tree this program runs from.
+      [&paths] { return sidecar::NodeSidecar().runtime_dir(paths.stable()); }};
 }
 
 }  // namespace

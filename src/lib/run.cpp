@@ -78,6 +78,7 @@ void run(const Program& program, const RunOptions& options) {
   if (!exe_dir) fail_startup("error while running application: " + exe_dir.error());
   auto paths = app_paths_from(process_env(), *exe_dir, context.identifier);
   if (!paths) fail_startup("error while running application: " + paths.error());
+  if (auto link = installed_program_link(*exe_dir)) paths->stable_executable_dir = *link;
 
   // Never destroyed: the process ends with _Exit below, dropping tasks that still run.
   auto owner = std::make_unique<shell::gtk::GtkApp>(std::move(context), std::move(*paths),

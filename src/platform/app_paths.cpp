@@ -38,11 +38,27 @@ Result<AppPaths> app_paths_from(const EnvLookup& env, std::filesystem::path exec
   return paths;
 }
 
+AppPaths AppPaths::stable() const {
+  AppPaths paths = *this;
+  if (!stable_executable_dir.empty()) paths.executable_dir = stable_executable_dir;
+  return paths;
+}
+
 Result<std::filesystem::path> executable_dir() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return err("cannot resolve the executable: " + ec.message());
   return exe.parent_path();
+}
+
+std::optional<std::filesystem::path> installed_program_link(
+    const std::filesystem::path& executable_dir) {
+  const auto releases = executable_dir.parent_path();
+  if (releases.filename() != "releases") return std::nullopt;
+  auto link = releases.parent_path() / "current";
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(link, ec)) return std::nullopt;
+  return link;
 }
 
 }  // namespace ambrin

@@ -18,6 +18,9 @@ struct AppPaths {
   std::filesystem::path config_home;     // $XDG_CONFIG_HOME (~/.config)
   std::filesystem::path executable_dir;  // the folder of the running executable
   std::string identifier;                // the application identifier
+  // The executable's folder as entries written for other programs name it, when it differs
+  // from executable_dir: the installed program's link (see installed_program_link).
+  std::filesystem::path stable_executable_dir;
 
   // Per-user state: catalogue cache, gateway files, server packages.
   std::filesystem::path app_data() const { return data_home / identifier; }
@@ -27,6 +30,9 @@ struct AppPaths {
   // The resource folder is the executable's folder; delivered files lie in its `resources`.
   std::filesystem::path resource_dir() const { return executable_dir; }
   std::filesystem::path resources() const { return executable_dir / "resources"; }
+  // These folders with the executable's folder named as it stays valid across installs, for
+  // paths that other programs keep, such as a client's entry that starts the gateway.
+  AppPaths stable() const;
 };
 
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
@@ -41,5 +47,11 @@ Result<AppPaths> app_paths_from(const EnvLookup& env, std::filesystem::path exec
 
 // The folder of the running executable (/proc/self/exe).
 Result<std::filesystem::path> executable_dir();
+
+// An installed program runs from <root>/releases/<tree>, which a later install removes, while
+// the link <root>/current always names the installed tree: for such an `executable_dir` (links
+// resolved) that link, else nothing (a build tree, say).
+std::optional<std::filesystem::path> installed_program_link(
+    const std::filesystem::path& executable_dir);
 
 }  // namespace ambrin

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/log_capture.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace ambrin {
 namespace {
@@ -56,6 +57,45 @@ TEST(AppPaths, RequiresHomeOnlyForAFolderWithoutItsXdgVariable) {
       app_paths_from(env_of({{"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}}), "/x", "id");
   ASSERT_TRUE(paths.ok());
   EXPECT_TRUE(paths->home.empty());
+}
+
+TEST(AppPaths, AnInstalledProgramIsNamedThroughItsCurrentLink) {
+  namespace fs = std::filesystem;
+  testing::ScratchDir dir;
+  const auto root = dir / "ambrin";
+  fs::create_directories(root / "releases" / "tree.A");
+  fs::create_directories(root / "releases" / "tree.B");
+  fs::create_directories(dir / "build");
+  fs::create_directories(dir / "plain" / "releases" / "tree.A");
+  fs::create_directories(dir / "plain" / "current");
+  fs::create_directories(dir / "unlinked" / "releases" / "tree.A");
+  fs::create_directory_symlink("releases/tree.B", root / "current");
+
+  struct Case {
+    fs::path executable_dir;
+    std::optional<fs::path> link;
+  } cases[] = {
+      {root / "releases" / "tree.B", root / "current"},
+      // Installed again since this program started: the link names the newer tree.
+      {root / "releases" / "tree.A", root / "current"},
+      {dir / "build", std::nullopt},
+      {root / "releases", std::nullopt},
+      {dir / "plain" / "releases" / "tree.A", std::nullopt},
+      {dir / "unlinked" / "releases" / "tree.A", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(installed_program_link(c.executable_dir), c.link) << c.executable_dir;
+  }
+}
+
+TEST(AppPaths, StableFoldersNameTheExecutableThroughTheLinkWhenThereIsOne) {
+  auto paths = app_paths_from(env_of({{"HOME", "/h"}}), "/r/releases/tree.A", "id");
+  ASSERT_TRUE(paths.ok());
+  EXPECT_EQ(paths->stable().resources(), "/r/releases/tree.A/resources");
+  paths->stable_executable_dir = "/r/current";
+  EXPECT_EQ(paths->stable().resources(), "/r/current/resources");
+  EXPECT_EQ(paths->stable().app_data(), "/h/.local/share/id");
+  EXPECT_EQ(paths->resources(), "/r/releases/tree.A/resources");
 }
 
 TEST(Log, EveryTargetReachesAddedSinks) {
