@@ -35,8 +35,8 @@ int launch_in_child(const std::filesystem::path& home, const std::string& uri) {
   ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
   ::setenv("XDG_CONFIG_DIRS", (home / "none").c_str(), 1);
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-  ::unsetenv("JSC_useDFGJIT");
-  platform::set_for_self("JSC_useDFGJIT", "false");
+  ::unsetenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING");
+  platform::set_for_self("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1");
   ::_exit(open_with_default_program(uri).ok() ? 0 : 1);
 }
 
