@@ -1,4 +1,5 @@
-import { createRootRoute, createRoute, createRouter, type RouterHistory } from "@tanstack/react-router";
+import { createBrowserHistory, createRootRoute, createRoute, createRouter, type RouterHistory } from "@tanstack/react-router";
+import { followIndexTargets } from "./index-redirects";
 import { NotFound, RootLayout } from "./root-layout";
 
 export type ServerListTab = "available" | "installed";
@@ -50,7 +51,8 @@ const routeTree = rootRoute.addChildren([
   settingsAboutRoute,
 ]);
 
-export function createAppRouter(history?: RouterHistory) {
+export function createAppRouter(history: RouterHistory = createBrowserHistory()) {
+  followIndexTargets(history);
   return createRouter({ routeTree, history, caseSensitive: false });
 }
 
