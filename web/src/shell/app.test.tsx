@@ -45,6 +45,13 @@ describe("routes", () => {
     expect(history.length).toBe(3);
   });
 
+  it("starts loading the page it opens on before anything is drawn", async () => {
+    const router = createAppRouter(createMemoryHistory({ initialEntries: ["/connects"] }));
+    expect(router.state.status).toBe("pending");
+    await waitFor(() => expect(router.state.status).toBe("idle"));
+    expect(router.state.matches.map((match) => match.routeId)).toEqual(["__root__", "/connects/"]);
+  });
+
   it.each(["/servers", "/servers/", "/SERVERS"])("sends %s to the first entry", async (path) => {
     const { router } = startAt(path);
     await waitFor(() => expect(router.state.location.pathname).toBe(`/servers/${FIRST_ID}`));

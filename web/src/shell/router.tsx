@@ -53,7 +53,10 @@ const routeTree = rootRoute.addChildren([
 
 export function createAppRouter(history: RouterHistory = createBrowserHistory()) {
   followIndexTargets(history);
-  return createRouter({ routeTree, history, caseSensitive: false });
+  const router = createRouter({ routeTree, history, caseSensitive: false });
+  // The first page's module loads while React mounts, not after.
+  void router.load();
+  return router;
 }
 
 declare module "@tanstack/react-router" {
