@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: ambrin_test_open_uri <uri>\n";
     return 2;
   }
-  ambrin::platform::set_for_self("JSC_useDFGJIT", "false");
+  ambrin::platform::set_for_self("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1");
   const auto opened = ambrin::open_with_default_program(argv[1]);
   if (!opened.ok()) {
     std::cerr << opened.error() << "\n";

@@ -111,14 +111,13 @@ Result<void> GtkApp::create_declared_windows() {
 }
 
 bool GtkApp::open_display() {
-  // Engine settings for pages that are small and mostly still. The web processes read them from
-  // the environment they inherit, so they are made before any starts; a value the user set is
-  // kept, and the programs this one starts do not get them. Painting on the CPU costs far less
-  // memory than painting through GL (software GL where there is no GPU); the page's scripts are
-  // short-lived event handlers that never run long enough to repay the optimising compiler's
-  // memory.
+  // The web processes read the engine's settings from the environment they inherit, so this one
+  // is made before any starts; a value the user set is kept, and the programs this one starts do
+  // not get it. Painting on the CPU costs far less memory than painting through GL (software GL
+  // where there is no GPU) and slows nothing on these mostly still pages. The optimising
+  // JavaScript compiler stays on: without it every long list render and search takes about twice
+  // as long, for a few MiB.
   platform::set_for_self("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1");
-  platform::set_for_self("JSC_useDFGJIT", "false");
   return gtk_init_check(nullptr, nullptr);
 }
 

@@ -27,7 +27,8 @@ std::pair<std::optional<int>, std::string> launch(const std::filesystem::path& h
                                                   const std::string& uri) {
   platform::EnvEntries env;
   for (auto& [name, value] : platform::own_environment()) {
-    if (name != "DBUS_SESSION_BUS_ADDRESS" && name != "JSC_useDFGJIT" && !name.starts_with("XDG_"))
+    if (name != "DBUS_SESSION_BUS_ADDRESS" && name != "WEBKIT_SKIA_ENABLE_CPU_RENDERING" &&
+        !name.starts_with("XDG_"))
       env.emplace_back(name, value);
   }
   env.emplace_back("XDG_DATA_HOME", (home / "data").string());

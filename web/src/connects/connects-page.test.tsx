@@ -1,7 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { Toaster } from "../components/ui/toaster";
+import { toast, Toaster } from "../components/ui/toaster";
 import type { AppInfo } from "../data/connects";
 import { FakeBridge } from "../test/fake-bridge";
 import { ConnectsPage } from "./connects-page";

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from "react";
-import { toast } from "sonner";
+import { toast } from "../components/ui/toaster";
 import { TooltipProvider } from "../components/ui/tooltip";
 import { changeConnect, connects, type AppInfo } from "../data/connects";
 import { ClientTile } from "./client-tile";

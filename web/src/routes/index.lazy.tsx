@@ -1,12 +1,4 @@
-import { createLazyRoute, useNavigate } from "@tanstack/react-router";
-import { useEffect } from "react";
+import { createLazyRoute } from "@tanstack/react-router";
+import { IndexRedirect } from "../shell/index-redirects";
 
-function IndexPage() {
-  const navigate = useNavigate();
-  useEffect(() => {
-    void navigate({ to: "/servers" });
-  }, [navigate]);
-  return null;
-}
-
-export const Route = createLazyRoute("/")({ component: IndexPage });
+export const Route = createLazyRoute("/")({ component: IndexRedirect });

@@ -7,7 +7,7 @@ import { Tabs, TabsContent, TabsList, TabsTrigger } from "../components/ui/tabs"
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "../components/ui/tooltip";
 import type { InstalledServer } from "../data/records";
 import { MarkdownDescription } from "../markdown/markdown-description";
-import type { SettingErrors, SettingValues } from "./settings/check-settings";
+import type { SettingErrors, SettingValues } from "./settings/setting-values";
 import { hasVisibleSettings, SettingsForm } from "./settings/settings-form";
 import { StatusDot } from "./status-dot";
 

@@ -146,7 +146,7 @@ describe("settings form", () => {
     await user.type(field("User"), "   ");
     await user.click(updateButton());
 
-    expect(screen.getAllByText("Required")).toHaveLength(2);
+    expect(await screen.findAllByText("Required")).toHaveLength(2);
     expect(screen.getByText("Number must be greater than or equal to 0")).toBeInTheDocument();
     expect(screen.getByText("String must contain at least 1 character(s)")).toBeInTheDocument();
     expect(bridge.callsOf("plugin:store|set")).toHaveLength(0);
@@ -185,7 +185,7 @@ describe("settings form", () => {
     bridge.store("servers.json").set(WCGW.id, record(WCGW, { enabled: false }));
     await openPage(WCGW);
     await user.click(updateButton());
-    expect(screen.getByText("You must provide either Anthropic or OpenAI API key")).toBeInTheDocument();
+    expect(await screen.findByText("You must provide either Anthropic or OpenAI API key")).toBeInTheDocument();
     await user.type(field("OpenAI API Key"), "sk");
     expect(screen.queryByText("You must provide either Anthropic or OpenAI API key")).toBeNull();
   });

@@ -1,20 +1,24 @@
 import { useNavigate, useParams } from "@tanstack/react-router";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { toast } from "sonner";
 import { loadCatalogue } from "../catalogue/catalogue";
 import type { CatalogueEntry, PropertyValue } from "../catalogue/types";
+import { lazyDialog } from "../components/ui/lazy-dialog";
+import { toast } from "../components/ui/toaster";
 import { uninstall } from "../data/commands";
 import type { InstalledServer } from "../data/records";
 import { reloadGateway } from "../data/reload-gateway";
 import { installedServers } from "../data/stores";
 import { EmptyPanel } from "../shell/empty-panel";
-import { InstallDialog } from "./install-dialog";
 import { ServerDetails } from "./server-details";
 import { disabledRecord, emptyRecord, enabledRecord, removeInstalledServer, requiresNoSettings } from "./server-records";
 import { ServersPane } from "./servers-pane";
-import { checkSettings, clearSettingError, settingDefaults, type SettingErrors, type SettingValues } from "./settings/check-settings";
+import { clearSettingError, settingDefaults, type SettingErrors, type SettingValues } from "./settings/setting-values";
 import { useInstallFlow } from "./use-install-flow";
 import { useServerStatus } from "./use-server-status";
+
+const InstallDialog = lazyDialog(() => import("./install-dialog").then((module) => module.InstallDialog));
+// The settings check and its schema library load with the first submission.
+const settingsChecker = () => import("./settings/check-settings").then((module) => module.checkSettings);
 
 // `make bench` reads this mark: exec to the first server page shown with its data.
 export const firstServerPageMark = "ambrin:first-server-page";
@@ -112,14 +116,14 @@ export function ServerPage() {
     reloadGateway();
   };
 
-  const submitSettings = () => {
+  const submitSettings = async () => {
     if (!record.installed) {
       toast.error("Server not installed, please install it first.");
       return;
     }
-    const check = checkSettings(entry, values);
-    setErrors(check.errors);
-    if (check.success) void write(enabledRecord(record, entry, values), "Settings updated");
+    const check = (await settingsChecker())(entry, values);
+    if (shownId.current === entry.id) setErrors(check.errors);
+    if (check.success) await write(enabledRecord(record, entry, values), "Settings updated");
   };
 
   const changeSetting = (name: string, value: PropertyValue | undefined) => {
@@ -147,10 +151,10 @@ export function ServerPage() {
           values={values}
           errors={errors}
           onChange={changeSetting}
-          onSubmit={submitSettings}
+          onSubmit={() => void submitSettings()}
           onInstall={() => void installFlow.install({ ...record, metadata: entry })}
           onDisable={() => void write(disabledRecord(record), "Server disabled")}
-          onEnable={() => (requiresNoSettings(entry) ? void write(enabledRecord(record, entry), "Server enabled") : submitSettings())}
+          onEnable={() => (requiresNoSettings(entry) ? void write(enabledRecord(record, entry), "Server enabled") : void submitSettings())}
           onUninstall={() => void uninstallFlow(entry.id)}
         />
       </ServersPane>

@@ -1,9 +1,9 @@
-import { toast } from "sonner";
 import type { CatalogueEntry } from "../catalogue/types";
+import { toast } from "../components/ui/toaster";
 import type { InstalledServer } from "../data/records";
 import { reloadGateway } from "../data/reload-gateway";
 import type { StoreHandle } from "../ipc/store";
-import type { SettingValues } from "./settings/check-settings";
+import type { SettingValues } from "./settings/setting-values";
 
 // The server page's record of a server that has none stored.
 export function emptyRecord(entry: CatalogueEntry): InstalledServer {

@@ -1,5 +1,5 @@
 import { useCallback, useState } from "react";
-import { toast } from "sonner";
+import { toast } from "../components/ui/toaster";
 import { install } from "../data/commands";
 import type { InstalledServer } from "../data/records";
 import { reloadGateway } from "../data/reload-gateway";

@@ -1,5 +1,5 @@
 import { useRef, useState } from "react";
-import { toast } from "sonner";
+import { toast } from "../components/ui/toaster";
 import { stop } from "../data/commands";
 import { restartProgram } from "../ipc/process";
 import { checkUpdate, downloadUpdate, installUpdate, type DownloadEvent, type Update } from "../ipc/updater";

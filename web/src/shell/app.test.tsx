@@ -31,11 +31,25 @@ afterEach(() => {
 });
 
 describe("routes", () => {
-  it("goes from / through /servers to the first catalogue entry, adding history entries", async () => {
+  it("opens / on the first catalogue entry at once, with the steps through /servers in the history", async () => {
     const { router, history } = startAt("/");
-    await waitFor(() => expect(router.state.location.pathname).toBe(`/servers/${FIRST_ID}`));
+    // Where the router starts: no step is loaded or drawn on the way.
+    expect(router.state.location.pathname).toBe(`/servers/${FIRST_ID}`);
     expect(history.length).toBe(3);
     expect(await screen.findByRole("heading", { name: "21st.dev Magic" })).toBeInTheDocument();
+
+    // Going back reaches /servers, which moves on to the first entry as a link to it does.
+    act(() => history.back());
+    await waitFor(() => expect(history.location.pathname).toBe("/servers"));
+    await waitFor(() => expect(router.state.location.pathname).toBe(`/servers/${FIRST_ID}`));
+    expect(history.length).toBe(3);
+  });
+
+  it("starts loading the page it opens on before anything is drawn", async () => {
+    const router = createAppRouter(createMemoryHistory({ initialEntries: ["/connects"] }));
+    expect(router.state.status).toBe("pending");
+    await waitFor(() => expect(router.state.status).toBe("idle"));
+    expect(router.state.matches.map((match) => match.routeId)).toEqual(["__root__", "/connects/"]);
   });
 
   it.each(["/servers", "/servers/", "/SERVERS"])("sends %s to the first entry", async (path) => {

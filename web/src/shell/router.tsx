@@ -1,4 +1,5 @@
-import { createRootRoute, createRoute, createRouter, type RouterHistory } from "@tanstack/react-router";
+import { createBrowserHistory, createRootRoute, createRoute, createRouter, type RouterHistory } from "@tanstack/react-router";
+import { followIndexTargets } from "./index-redirects";
 import { NotFound, RootLayout } from "./root-layout";
 
 export type ServerListTab = "available" | "installed";
@@ -50,8 +51,12 @@ const routeTree = rootRoute.addChildren([
   settingsAboutRoute,
 ]);
 
-export function createAppRouter(history?: RouterHistory) {
-  return createRouter({ routeTree, history, caseSensitive: false });
+export function createAppRouter(history: RouterHistory = createBrowserHistory()) {
+  followIndexTargets(history);
+  const router = createRouter({ routeTree, history, caseSensitive: false });
+  // The first page's module loads while React mounts, not after.
+  void router.load();
+  return router;
 }
 
 declare module "@tanstack/react-router" {

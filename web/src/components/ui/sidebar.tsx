@@ -3,7 +3,7 @@ import { PanelLeft } from "lucide-react";
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ComponentProps, type CSSProperties } from "react";
 import { cn } from "../../lib/utils";
 import { Button } from "./button";
-import { Sheet, SheetContent, SheetDescription, SheetTitle } from "./sheet";
+import { lazyDialog } from "./lazy-dialog";
 
 export const SIDEBAR_WIDTH = "10rem";
 export const SIDEBAR_WIDTH_ICON = "3rem";
@@ -12,6 +12,8 @@ export const NARROW_WINDOW_BOUND = 768;
 export const SIDEBAR_COOKIE_NAME = "sidebar_state";
 export const SIDEBAR_COOKIE_MAX_AGE = 604800;
 const SIDEBAR_KEYBOARD_SHORTCUT = "b";
+
+const SidebarSheet = lazyDialog(() => import("./sidebar-sheet").then((module) => module.SidebarSheet));
 
 interface SidebarState {
   open: boolean;
@@ -88,18 +90,9 @@ export function Sidebar({ className, children }: ComponentProps<"div">) {
   const { isMobile, open, openMobile, setOpenMobile } = useSidebar();
   if (isMobile) {
     return (
-      <Sheet open={openMobile} onOpenChange={setOpenMobile}>
-        <SheetContent
-          data-sidebar="sidebar"
-          data-mobile="true"
-          className="text-sidebar-foreground"
-          style={{ width: SIDEBAR_WIDTH_MOBILE }}
-        >
-          <SheetTitle className="sr-only">Sidebar</SheetTitle>
-          <SheetDescription className="sr-only">Displays the mobile sidebar.</SheetDescription>
-          <div className="flex h-full w-full flex-col">{children}</div>
-        </SheetContent>
-      </Sheet>
+      <SidebarSheet open={openMobile} onOpenChange={setOpenMobile}>
+        {children}
+      </SidebarSheet>
     );
   }
   return (

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { builtinCatalogue } from "../../catalogue/catalogue";
 import type { CatalogueEntry } from "../../catalogue/types";
-import { checkSettings, clearSettingError, settingDefaults, type SettingValues } from "./check-settings";
+import { checkSettings } from "./check-settings";
+import { clearSettingError, settingDefaults, type SettingValues } from "./setting-values";
 
 const text = (name: string) => ({ type: "string", name, description: "" });
 

@@ -1,7 +1,7 @@
 import type { FormEvent } from "react";
 import type { CatalogueEntry, PropertyValue } from "../../catalogue/types";
 import { Button } from "../../components/ui/button";
-import type { SettingErrors, SettingValues } from "./check-settings";
+import type { SettingErrors, SettingValues } from "./setting-values";
 import { SettingField } from "./setting-field";
 
 interface SettingsFormProps {
