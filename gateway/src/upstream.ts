@@ -121,6 +121,7 @@ export class Upstream {
         env: childEnv(process.env, entry.env),
         onStderrLine: (line, dropped) => log("info", `[${this.id}] ${line}`, dropped),
         onStdoutNoise: (line) => log("warn", `[${this.id}] not a JSON-RPC message: ${line}`),
+        onStdoutLong: (text) => log("warn", `[${this.id}] ${text}`),
       }),
     );
   }
