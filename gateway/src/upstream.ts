@@ -9,6 +9,7 @@ import { errorText, log } from "./log.js";
 import { emptyLists, type Lists } from "./merged-lists.js";
 import { clientLibrary, type ClientLibrary } from "./protocol-library.js";
 import { Relay } from "./relay.js";
+import { LEADS_BACK, isSelf, selfCapability } from "./self.js";
 import { VERSION } from "./version.js";
 
 export type Status = "connecting" | "running" | "error";
@@ -90,7 +91,7 @@ export class Upstream {
   }
 
   private newClient(lib: ClientLibrary): Client {
-    const client = new lib.Client({ name: "ambrin-gateway", version: VERSION }, { capabilities: {} });
+    const client = new lib.Client({ name: "ambrin-gateway", version: VERSION }, { capabilities: { experimental: selfCapability } });
     client.onclose = () => {
       if (this.client !== client || this.closing) return;
       if (this.status === "running") this.fail("connection closed");
@@ -107,6 +108,10 @@ export class Upstream {
     this.client = client;
     this.lostWhileStarting = false;
     await client.connect(transport, { timeout: INITIALIZE_TIMEOUT_MS });
+    if (isSelf(client.getServerCapabilities())) {
+      await client.close().catch(() => undefined);
+      throw new Error(LEADS_BACK);
+    }
     return { client, transport };
   }
 
