@@ -125,8 +125,9 @@ interface Waiter {
 // connections come at once, one read runs at a time, and it stops as soon as no lookup that it
 // must answer is left.
 export class SharedTable {
-  // Whether a read is under way, and whether it has handed out any text yet.
-  private state: "idle" | "opening" | "reading" = "idle";
+  // Lookups gather until the event loop's turn ends, so that the connections accepted together
+  // wait for one read; once the read has begun, a socket made since may be in the part passed.
+  private state: "idle" | "gathering" | "reading" = "idle";
   private whole = new Set<Waiter>();
   private late = new Set<Waiter>();
 
@@ -135,15 +136,16 @@ export class SharedTable {
   search(find: (text: string) => number | undefined): Promise<number | undefined> {
     return new Promise((resolve) => {
       (this.state === "reading" ? this.late : this.whole).add({ find, resolve });
-      if (this.state === "idle") void this.run();
+      if (this.state !== "idle") return;
+      this.state = "gathering";
+      setImmediate(() => void this.run());
     });
   }
 
   private async run(): Promise<void> {
+    this.state = "reading";
     while (this.whole.size > 0) {
-      this.state = "opening";
       await this.read((text) => {
-        this.state = "reading";
         for (const waiting of [this.whole, this.late]) {
           for (const w of waiting) {
             const uid = w.find(text);
