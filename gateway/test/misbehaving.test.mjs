@@ -224,6 +224,27 @@ test("a line over the length limit is dropped: its request fails, the gateway an
   }
 });
 
+test("a client's request over the length limit is answered with an error, and its next one served", { timeout: 120_000 }, async () => {
+  const { MAX_LINE_BYTES } = await importSource("lines");
+  const gw = runGateway([writeConfig(tempDir(), [rawEntry("raw")])]);
+  try {
+    const client = stdioClient(gw.proc);
+    await client.initialize();
+    const huge = await within(
+      60_000,
+      client.request("tools/call", { name: "mirror", arguments: { text: "x".repeat(MAX_LINE_BYTES) } }),
+      "the answer to a request over the limit",
+    );
+    assert.deepEqual(huge.error, { code: -32600, message: "Message too large" });
+    assert.match(gw.stderr(), /WARN dropped a message of \d+ bytes, over the limit of \d+ \(id \d+\)/);
+    const after = await client.request("tools/call", { name: "mirror", arguments: { text: "after" } });
+    assert.equal(after.result.content[0].text, "after");
+  } finally {
+    gw.proc.stdin.end();
+    await gw.exited;
+  }
+});
+
 test("a server that exits ends its connection though a process of its own holds its output open", { timeout: 60_000 }, async () => {
   const gw = await startSseGateway([rawEntry("raw")]);
   const client = await connect(gw.base);
