@@ -87,11 +87,13 @@ export type Search = (table: Table, find: (text: string) => number | undefined) 
 // true or the table ends: the kernel hands the table out a read at a time and walks its socket
 // lists for each, so a row near the top is found without reading the rest. A table that cannot be
 // read reads as empty.
+export const READ_BYTES = 256 * 1024;
+
 export async function readTable(path: string, onText: (text: string) => boolean): Promise<void> {
   let file;
   try {
     file = await open(path, "r");
-    const buffer = Buffer.alloc(256 * 1024);
+    const buffer = Buffer.alloc(READ_BYTES);
     let cut = "";
     for (;;) {
       const { bytesRead } = await file.read(buffer, 0, buffer.length, null);
@@ -105,12 +107,6 @@ export async function readTable(path: string, onText: (text: string) => boolean)
   } finally {
     await file?.close();
   }
-}
-
-export async function searchTable(path: string, find: (text: string) => number | undefined): Promise<number | undefined> {
-  let found: number | undefined;
-  await readTable(path, (text) => (found = find(text)) !== undefined);
-  return found;
 }
 
 interface Waiter {

@@ -125,10 +125,11 @@ describe("peer account from the socket tables", () => {
     const path = join(tempDir(), "tcp");
     for (let shift = 0; shift < wanted.length; shift += 7) {
       const lines = [header + " ".repeat(shift)];
-      while (lines.join("\n").length + 1 + wanted.length <= 64 * 1024) lines.push(filler(lines.length));
-      lines.push(wanted, ...Array.from({ length: 40 }, (_, i) => filler(1000 + i)), "");
+      while (lines.join("\n").length + 1 + wanted.length <= peer.READ_BYTES) lines.push(filler(lines.length));
+      lines.push(wanted, ...Array.from({ length: 40 }, (_, i) => filler(5000 + i)), "");
       writeFileSync(path, lines.join("\n"));
-      assert.equal(await peer.searchTable(path, (text) => peer.ownerUid(text, "0100007F:E11E", "0100007F:802F")), 65534, `shift ${shift}`);
+      const table = new peer.SharedTable((onText) => peer.readTable(path, onText));
+      assert.equal(await table.search((text) => peer.ownerUid(text, "0100007F:E11E", "0100007F:802F")), 65534, `shift ${shift}`);
     }
   });
 
