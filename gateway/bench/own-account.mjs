@@ -4,7 +4,7 @@
 // Prints the figures and their ratio; nothing is asserted.
 // usage: node bench/own-account.mjs [Node.js to run the gateway with, by default this one]
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { request } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -91,18 +91,21 @@ try {
     if (i > 100) throw new Error("the gateway did not answer");
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
+  const rows = () => readFileSync("/proc/net/tcp", "latin1").split("\n").length - 2;
+  const before = rows();
   const none = await measure(port);
   closeOthers = await openOthers();
+  const after = rows();
   const many = await measure(port);
   const mapped = await measure(port, "::ffff:127.0.0.1");
   const ms = (x) => `${x.toFixed(2).padStart(8)} ms`;
   console.log(`own-account check: GET /servers over a new connection, ${SEQUENTIAL} one after another (p50, p95) and ${FLOOD} at once (longest)`);
   for (const [name, r] of [
-    ["no other sockets", none],
-    [`${OTHER_SOCKETS} other sockets`, many],
-    [`${OTHER_SOCKETS}, IPv4-mapped`, mapped],
+    [`no other (${before} rows)`, none],
+    [`${OTHER_SOCKETS} others (${after} rows)`, many],
+    [`${OTHER_SOCKETS} others, IPv4-mapped`, mapped],
   ]) {
-    console.log(`  ${name.padEnd(24)} p50 ${ms(r.p50)}  p95 ${ms(r.p95)}  flood ${ms(r.floodLongest)}  failed ${r.failed}`);
+    console.log(`  ${name.padEnd(30)} p50 ${ms(r.p50)}  p95 ${ms(r.p95)}  flood ${ms(r.floodLongest)}  failed ${r.failed}`);
   }
   console.log(`  ${OTHER_SOCKETS} other sockets / none: p50 ${(many.p50 / none.p50).toFixed(1)}×, flood ${(many.floodLongest / none.floodLongest).toFixed(1)}×`);
 } finally {

@@ -87,7 +87,7 @@ export type Search = (table: Table, find: (text: string) => number | undefined) 
 // true or the table ends: the kernel hands the table out a read at a time and walks its socket
 // lists for each, so a row near the top is found without reading the rest. A table that cannot be
 // read reads as empty.
-export const READ_BYTES = 256 * 1024;
+export const READ_BYTES = 64 * 1024;
 
 export async function readTable(path: string, onText: (text: string) => boolean): Promise<void> {
   let file;
