@@ -7,10 +7,10 @@
 // whose lists hold an item with this gateway's mark reaches it again, through whatever forwarder
 // or other gateway hides the handshake, and is refused as well.
 
-import { randomUUID } from "node:crypto";
-
 const KEY = "ambrin-gateway";
-const MARK = randomUUID();
+// It need only differ from every other gateway's: no secret, so the crypto module (a good part of
+// the idle gateway's memory) stays unloaded.
+const MARK = `${process.pid}.${Date.now().toString(36)}.${Math.random().toString(36).slice(2)}`;
 
 // Goes into the `experimental` capabilities.
 export const selfCapability: Record<string, object> = { [KEY]: { instance: MARK } };
