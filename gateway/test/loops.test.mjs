@@ -78,11 +78,12 @@ test("an entry that leads back to the gateway itself, under any address, is refu
   const client = await connect(gw.base);
   const direct = await connect(other.base);
   try {
-    const status = await waitFor(async () => {
+    // The blind entry's lists wait for the servers still starting, itself among them (10 s at most).
+    const settled = async () => {
       const s = await statusOf(gw);
       return Object.values(s).includes("connecting") ? undefined : s;
-      // The blind entry's lists wait for the servers still starting, itself among them.
-    }, { timeoutMs: 30_000 });
+    };
+    const status = await waitFor(settled, { timeoutMs: 30_000 });
     assert.deepEqual(status, { alpha: "running", ...Object.fromEntries(Object.keys(loops).map((id) => [id, "error"])), other: "running" });
     for (const id of Object.keys(loops)) {
       assert.match(gw.stderr(), new RegExp(`ERROR \\[${id}\\] failed to start: .*the address leads back to this gateway itself`), id);
