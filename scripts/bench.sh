@@ -27,6 +27,9 @@ xvfb-run -a -s "-screen 0 1280x800x24" node scripts/bench_shell.mjs "$(realpath 
 delivered_node=$(find "$(realpath "$build_dir")/resources/node" -path '*/bin/node' -type f 2>/dev/null | head -n 1 || true)
 (cd gateway && npm run --silent bench:scale -- ${delivered_node:+"$delivered_node"})
 
+# The own-account check of each new connection with 20,000 other loopback sockets, next to none.
+(cd gateway && npm run --silent bench:own-account -- ${delivered_node:+"$delivered_node"})
+
 # Gateway start: `reload` to /servers showing a fixture server "running" (goal <= 1.5 s).
 echo "gateway reload:"
 xvfb-run -a -s "-screen 0 1280x800x24" node scripts/bench_gateway.mjs "$(realpath "$build_dir")"

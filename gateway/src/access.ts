@@ -5,7 +5,15 @@
 // when the request line carries a full address ("GET http://host/path"), in that address too,
 // since a server is bound to serve the latter in place of the Host header.
 
-export const ALLOWED_ORIGINS: readonly string[] = ["ambrin://localhost", "http://localhost:1420"];
+// The origin of the program's pages, and that of a development run, whose pages come from a local
+// development server. Any account can serve a page on that port, so only a development run
+// (GATEWAY_DEVELOPMENT=1) admits it.
+export const PAGES_ORIGIN = "ambrin://localhost";
+export const DEVELOPMENT_ORIGIN = "http://localhost:1420";
+
+export function allowedOrigins(env: NodeJS.ProcessEnv): readonly string[] {
+  return env.GATEWAY_DEVELOPMENT === "1" ? [PAGES_ORIGIN, DEVELOPMENT_ORIGIN] : [PAGES_ORIGIN];
+}
 
 export interface RequestHead {
   // The request target as it came on the request line.
@@ -28,7 +36,7 @@ export function headerValues(rawHeaders: readonly string[], name: string): strin
   return values;
 }
 
-export function checkAccess(head: RequestHead, port: number): Access {
+export function checkAccess(head: RequestHead, port: number, origins: readonly string[]): Access {
   const ours = (host: string) =>
     [`localhost:${port}`, `127.0.0.1:${port}`, `[::1]:${port}`].includes(host.toLowerCase());
   if (head.hosts.length > 1) return { allowed: false, reason: "Host not allowed: more than one Host header" };
@@ -40,7 +48,7 @@ export function checkAccess(head: RequestHead, port: number): Access {
     if (!absolute || !ours(absolute[1]!)) return { allowed: false, reason: `Address not allowed: ${head.target}` };
     path = absolute[2]!.startsWith("/") ? absolute[2]! : `/${absolute[2]}`;
   }
-  if (head.origin !== undefined && !ALLOWED_ORIGINS.includes(head.origin)) {
+  if (head.origin !== undefined && !origins.includes(head.origin)) {
     return { allowed: false, reason: `Origin not allowed: ${head.origin}` };
   }
   // Parsed as a path of a fixed address, so that a target such as "//elsewhere/servers" stays a path.

@@ -2,7 +2,7 @@
 
 import { createServer, type IncomingMessage, type Server as HttpServer, type ServerResponse } from "node:http";
 import type { SSEServerTransport } from "@modelcontextprotocol/sdk/server/sse.js";
-import { checkAccess, corsHeaders, headerValues, preflightHeaders } from "./access.js";
+import { allowedOrigins, checkAccess, corsHeaders, headerValues, preflightHeaders } from "./access.js";
 import type { Gateway } from "./gateway.js";
 import { decodeText, type ErrorAnswer } from "./jsonrpc.js";
 import { errorText, log } from "./log.js";
@@ -33,6 +33,7 @@ function readBody(req: IncomingMessage): Promise<string | undefined> {
 
 export function createHttpServer(gateway: Gateway, port: number): HttpServer {
   const sessions = new Map<string, SSEServerTransport>();
+  const origins = allowedOrigins(process.env);
 
   const openStream = async (res: ServerResponse, cors: Record<string, string>) => {
     const { SSEServerTransport, openSession } = await sessionLibrary();
@@ -63,7 +64,7 @@ export function createHttpServer(gateway: Gateway, port: number): HttpServer {
 
   const handle = async (req: IncomingMessage, res: ServerResponse) => {
     const hosts = headerValues(req.rawHeaders, "host");
-    const access = checkAccess({ target: req.url ?? "/", hosts, origin: req.headers.origin }, port);
+    const access = checkAccess({ target: req.url ?? "/", hosts, origin: req.headers.origin }, port, origins);
     if (!access.allowed) return send(res, 403, {}, access.reason);
     const cors = corsHeaders(access.origin);
     if (req.method === "OPTIONS") {

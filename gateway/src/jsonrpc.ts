@@ -6,6 +6,7 @@ import type { JSONRPCMessage } from "@modelcontextprotocol/sdk/types.js";
 
 export const PARSE_ERROR = -32700;
 export const INVALID_REQUEST = -32600;
+export const INTERNAL_ERROR = -32603;
 
 export type RequestId = string | number;
 
@@ -66,4 +67,42 @@ export function decodeText(text: string): Decoded {
   if (message) return { message };
   const id = isFields(value) && isRequestId(value.id) ? value.id : null;
   return answer(id, INVALID_REQUEST, "Invalid Request");
+}
+
+// What the two ends of a message too long to be read tell of it: its id, and whether it answers a
+// request ("result" or "error") or is one ("method"). Members are told by their depth in the head;
+// an id that ends the message is the last member of its outermost object.
+export function describeCut(head: string, tail: string): { id?: RequestId; answer?: boolean } {
+  const out: { id?: RequestId; answer?: boolean } = {};
+  const primitive = (text: string): RequestId | undefined => {
+    const m = /^\s*(-?\d+|"(?:[^"\\]|\\.)*")/.exec(text);
+    if (!m) return undefined;
+    const value: unknown = JSON.parse(m[1]!);
+    return isRequestId(value) ? value : undefined;
+  };
+  let depth = 0;
+  for (let i = head.search(/\S/); i >= 0 && i < head.length; i++) {
+    const c = head[i];
+    if (c === "{" || c === "[") depth++;
+    else if (c === "}" || c === "]") depth--;
+    else if (c === '"') {
+      const end = /^"(?:[^"\\]|\\.)*"/.exec(head.slice(i, i + 256));
+      if (!end) break;
+      const after = i + end[0].length;
+      const colon = /^\s*:/.exec(head.slice(after, after + 16));
+      if (depth === 1 && colon) {
+        const key = end[0].slice(1, -1);
+        if (key === "id") out.id = primitive(head.slice(after + colon[0].length, after + colon[0].length + 256));
+        else if (out.answer === undefined && key === "method") out.answer = false;
+        else if (out.answer === undefined && (key === "result" || key === "error")) out.answer = true;
+      }
+      i = after - 1;
+    }
+    if (depth === 0) break;
+  }
+  if (out.id === undefined) {
+    const last = /"id"\s*:\s*(-?\d+|"(?:[^"\\]|\\.)*")\s*\}\s*$/.exec(tail);
+    if (last) out.id = primitive(last[1]!);
+  }
+  return out;
 }

@@ -5,6 +5,7 @@
 
 import type { Prompt, Resource, ResourceTemplate, Tool } from "@modelcontextprotocol/sdk/types.js";
 import { merge, type Merged } from "./catalog.js";
+import { stamped } from "./self.js";
 
 export type ListKind = "tools" | "prompts" | "resources";
 
@@ -62,11 +63,12 @@ export class MergedLists {
 
   private build(): Catalog {
     const sources = <T>(pick: (l: Lists) => T[]) => this.offered.map((l, i) => ({ id: this.ids[i]!, items: pick(l) }));
+    const marked = <T extends { _meta?: Record<string, unknown> | undefined }>(m: Merged<T>) => ({ ...m, items: m.items.map(stamped) });
     return {
-      tools: merge(sources((l) => l.tools), (t) => t.name, (t, name) => ({ ...t, name })),
-      prompts: merge(sources((l) => l.prompts), (p) => p.name, (p, name) => ({ ...p, name })),
-      resources: merge(sources((l) => l.resources), (r) => r.uri, (r, uri) => ({ ...r, uri })),
-      templates: merge(sources((l) => l.templates), (t) => t.uriTemplate, (t, uriTemplate) => ({ ...t, uriTemplate })),
+      tools: marked(merge(sources((l) => l.tools), (t) => t.name, (t, name) => ({ ...t, name }))),
+      prompts: marked(merge(sources((l) => l.prompts), (p) => p.name, (p, name) => ({ ...p, name }))),
+      resources: marked(merge(sources((l) => l.resources), (r) => r.uri, (r, uri) => ({ ...r, uri }))),
+      templates: marked(merge(sources((l) => l.templates), (t) => t.uriTemplate, (t, uriTemplate) => ({ ...t, uriTemplate }))),
     };
   }
 }

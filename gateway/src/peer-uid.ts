@@ -83,33 +83,89 @@ export function ownerUid(table: string, self: string, peer: string): number | un
 
 export type Search = (table: Table, find: (text: string) => number | undefined) => Promise<number | undefined>;
 
-// Reads the table until `find` gives an answer, handing it each stretch of whole lines as it
-// comes: the kernel hands the table out a page per read and walks its socket lists for each, so a
-// row near the top is found without reading the rest.
-export async function searchTable(path: string, find: (text: string) => number | undefined): Promise<number | undefined> {
+// Reads the table, handing `onText` each stretch of whole lines as it comes, until `onText` answers
+// true or the table ends: the kernel hands the table out a read at a time and walks its socket
+// lists for each, so a row near the top is found without reading the rest. A table that cannot be
+// read reads as empty.
+export const READ_BYTES = 64 * 1024;
+
+export async function readTable(path: string, onText: (text: string) => boolean): Promise<void> {
   let file;
   try {
     file = await open(path, "r");
-    const buffer = Buffer.alloc(64 * 1024);
+    const buffer = Buffer.alloc(READ_BYTES);
     let cut = "";
     for (;;) {
       const { bytesRead } = await file.read(buffer, 0, buffer.length, null);
       const text = cut + buffer.toString("latin1", 0, bytesRead);
       const end = bytesRead === 0 ? text.length : text.lastIndexOf("\n") + 1;
-      const found = find(text.slice(0, end));
-      if (found !== undefined || bytesRead === 0) return found;
+      if (onText(text.slice(0, end)) || bytesRead === 0) return;
       cut = text.slice(end);
     }
   } catch {
-    return undefined;
+    return;
   } finally {
     await file?.close();
   }
 }
 
-export function searchProcTable(table: Table, find: (text: string) => number | undefined): Promise<number | undefined> {
-  return searchTable(`/proc/net/${table}`, find);
+interface Waiter {
+  find: (text: string) => number | undefined;
+  resolve: (uid: number | undefined) => void;
 }
+
+// Lookups in one table share its reads, since each read walks every socket of the machine, which
+// any account can make many of. A read under way serves every lookup waiting: those that came
+// before it began get their answer by its end; those that came while it ran are looked for in the
+// rest of it and, if not found there, in the next read, which starts from the top. However many
+// connections come at once, one read runs at a time, and it stops as soon as no lookup that it
+// must answer is left.
+export class SharedTable {
+  // Lookups gather until the event loop's turn ends, so that the connections accepted together
+  // wait for one read; once the read has begun, a socket made since may be in the part passed.
+  private state: "idle" | "gathering" | "reading" = "idle";
+  private whole = new Set<Waiter>();
+  private late = new Set<Waiter>();
+
+  constructor(private readonly read: (onText: (text: string) => boolean) => Promise<void>) {}
+
+  search(find: (text: string) => number | undefined): Promise<number | undefined> {
+    return new Promise((resolve) => {
+      (this.state === "reading" ? this.late : this.whole).add({ find, resolve });
+      if (this.state !== "idle") return;
+      this.state = "gathering";
+      setImmediate(() => void this.run());
+    });
+  }
+
+  private async run(): Promise<void> {
+    this.state = "reading";
+    while (this.whole.size > 0) {
+      await this.read((text) => {
+        for (const waiting of [this.whole, this.late]) {
+          for (const w of waiting) {
+            const uid = w.find(text);
+            if (uid === undefined) continue;
+            waiting.delete(w);
+            w.resolve(uid);
+          }
+        }
+        return this.whole.size === 0;
+      });
+      for (const w of this.whole) w.resolve(undefined);
+      this.whole = this.late;
+      this.late = new Set();
+    }
+    this.state = "idle";
+  }
+}
+
+const procTables: Record<Table, SharedTable> = {
+  tcp: new SharedTable((onText) => readTable("/proc/net/tcp", onText)),
+  tcp6: new SharedTable((onText) => readTable("/proc/net/tcp6", onText)),
+};
+
+export const searchProcTable: Search = (table, find) => procTables[table].search(find);
 
 // The uid of the process that holds the far end of the connection from `peer` to `local` (as this
 // side sees them), or undefined when no table shows it.

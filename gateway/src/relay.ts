@@ -30,10 +30,12 @@ const ID_PREFIX = "gateway-";
 // enough for slow tools, short enough that a server that never answers does not hold a client
 // for good. GATEWAY_REQUEST_TIMEOUT_MS sets another bound.
 const DEFAULT_REQUEST_TIMEOUT_MS = 10 * 60_000;
+// The longest a timer waits (about 24.8 days); a longer one would fire at once.
+const LONGEST_TIMEOUT_MS = 2 ** 31 - 1;
 
 function requestTimeoutMs(env: NodeJS.ProcessEnv): number {
   const value = Number(env.GATEWAY_REQUEST_TIMEOUT_MS);
-  return Number.isInteger(value) && value > 0 ? value : DEFAULT_REQUEST_TIMEOUT_MS;
+  return Number.isInteger(value) && value > 0 ? Math.min(value, LONGEST_TIMEOUT_MS) : DEFAULT_REQUEST_TIMEOUT_MS;
 }
 
 interface Pending {

@@ -14,9 +14,10 @@ import {
 import type { Transport } from "@modelcontextprotocol/sdk/shared/transport.js";
 import type { JSONRPCMessage, JSONRPCRequest } from "@modelcontextprotocol/sdk/types.js";
 import { SETTLE_WAIT_MS, type Gateway, type ListKind } from "./gateway.js";
-import { isRequestId, type RequestId } from "./jsonrpc.js";
+import { INVALID_REQUEST, isRequestId, type RequestId } from "./jsonrpc.js";
 import type { Params, Relay } from "./relay.js";
 import { errorText, log } from "./log.js";
+import { LEADS_BACK, isSelf, selfCapability } from "./self.js";
 import { VERSION } from "./version.js";
 
 function createServer(gateway: Gateway): Server {
@@ -28,6 +29,7 @@ function createServer(gateway: Gateway): Server {
         resources: { listChanged: true },
         prompts: { listChanged: true },
         completions: {},
+        experimental: selfCapability,
       },
     },
   );
@@ -136,6 +138,20 @@ function relayToolCalls(transport: Transport, gateway: Gateway): () => void {
   };
 }
 
+// The handshake of this gateway's own connection to itself is answered with an error, which its
+// server entry reports.
+function refuseSelf(transport: Transport): void {
+  const deliver = transport.onmessage;
+  transport.onmessage = (message, extra) => {
+    if ("id" in message && "method" in message && message.method === "initialize" && isSelf(message.params?.capabilities)) {
+      const error = { code: INVALID_REQUEST, message: `Refused: ${LEADS_BACK}` };
+      void transport.send({ jsonrpc: "2.0", id: message.id, error }).catch(() => undefined);
+      return;
+    }
+    deliver?.(message, extra);
+  };
+}
+
 // Serves one client connection until it closes.
 export async function openSession(gateway: Gateway, transport: Transport, onClose?: () => void): Promise<Server> {
   const server = createServer(gateway);
@@ -148,5 +164,6 @@ export async function openSession(gateway: Gateway, transport: Transport, onClos
   };
   await server.connect(transport);
   release = relayToolCalls(transport, gateway);
+  refuseSelf(transport);
   return server;
 }

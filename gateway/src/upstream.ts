@@ -9,6 +9,7 @@ import { errorText, log } from "./log.js";
 import { emptyLists, type Lists } from "./merged-lists.js";
 import { clientLibrary, type ClientLibrary } from "./protocol-library.js";
 import { Relay } from "./relay.js";
+import { LEADS_BACK, cameBack, isSelf, selfCapability } from "./self.js";
 import { VERSION } from "./version.js";
 
 export type Status = "connecting" | "running" | "error";
@@ -32,6 +33,13 @@ async function listAll<T>(page: (cursor?: string) => Promise<Page<T>>): Promise<
     cursor = result.nextCursor;
   }
   return all;
+}
+
+// The server's lists hold items that this gateway listed: it reaches this gateway again.
+class LeadsBack extends Error {
+  constructor() {
+    super(`its lists hold this gateway's own items: ${LEADS_BACK}`);
+  }
 }
 
 interface Connection {
@@ -90,7 +98,7 @@ export class Upstream {
   }
 
   private newClient(lib: ClientLibrary): Client {
-    const client = new lib.Client({ name: "ambrin-gateway", version: VERSION }, { capabilities: {} });
+    const client = new lib.Client({ name: "ambrin-gateway", version: VERSION }, { capabilities: { experimental: selfCapability } });
     client.onclose = () => {
       if (this.client !== client || this.closing) return;
       if (this.status === "running") this.fail("connection closed");
@@ -107,6 +115,10 @@ export class Upstream {
     this.client = client;
     this.lostWhileStarting = false;
     await client.connect(transport, { timeout: INITIALIZE_TIMEOUT_MS });
+    if (isSelf(client.getServerCapabilities())) {
+      await client.close().catch(() => undefined);
+      throw new Error(LEADS_BACK);
+    }
     return { client, transport };
   }
 
@@ -121,6 +133,7 @@ export class Upstream {
         env: childEnv(process.env, entry.env),
         onStderrLine: (line, dropped) => log("info", `[${this.id}] ${line}`, dropped),
         onStdoutNoise: (line) => log("warn", `[${this.id}] not a JSON-RPC message: ${line}`),
+        onStdoutLong: (text) => log("warn", `[${this.id}] ${text}`),
       }),
     );
   }
@@ -155,7 +168,11 @@ export class Upstream {
     const refresh = (what: keyof Lists | "resourcesAndTemplates") => () => {
       this.refresh(what)
         .then(() => this.onChange(this))
-        .catch((e: unknown) => log("warn", `[${this.id}] list refresh failed: ${errorText(e)}`));
+        .catch((e: unknown) => {
+          if (!(e instanceof LeadsBack)) return log("warn", `[${this.id}] list refresh failed: ${errorText(e)}`);
+          this.fail(errorText(e));
+          void client.close().catch(() => undefined);
+        });
     };
     client.setNotificationHandler(types.ToolListChangedNotificationSchema, refresh("tools"));
     client.setNotificationHandler(types.PromptListChangedNotificationSchema, refresh("prompts"));
@@ -209,6 +226,7 @@ export class Upstream {
       ]);
       update = { resources, templates };
     }
+    if (Object.values(update).some((items) => items.some(cameBack))) throw new LeadsBack();
     // Lists that arrive after the server failed must not bring its items back.
     if (this.status !== "error") this.lists = { ...this.lists, ...update };
   }

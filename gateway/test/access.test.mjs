@@ -78,7 +78,8 @@ describe("HTTP access", () => {
       { headers: host(`[::1]:${gw.port}`), status: 200, cors: undefined },
       { headers: host(`LocalHost:${gw.port}`), status: 200, cors: undefined },
       { headers: { ...host(`localhost:${gw.port}`), Origin: "ambrin://localhost" }, status: 200, cors: "ambrin://localhost" },
-      { headers: { ...host(`localhost:${gw.port}`), Origin: "http://localhost:1420" }, status: 200, cors: "http://localhost:1420" },
+      // Only a development run admits the development server's pages.
+      { headers: { ...host(`localhost:${gw.port}`), Origin: "http://localhost:1420" }, status: 403 },
       { headers: { ...host(`localhost:${gw.port}`), Origin: "https://evil.example" }, status: 403 },
       { headers: { ...host(`localhost:${gw.port}`), Origin: "null" }, status: 403 },
       { headers: { ...host(`localhost:${gw.port}`), Origin: `http://localhost:${gw.port}` }, status: 403 },
@@ -154,6 +155,41 @@ describe("HTTP access", () => {
     assert.match(ok.headers["access-control-allow-methods"], /POST/);
     assert.match(ok.headers["access-control-allow-headers"], /content-type/i);
     assert.equal((await preflight("https://evil.example")).status, 403);
+  });
+
+  test("admits the development server's pages, sessions included, in a development run only", async () => {
+    const origin = "http://localhost:1420";
+    for (const { env, admitted } of [
+      { env: { GATEWAY_DEVELOPMENT: "1" }, admitted: true },
+      { env: { GATEWAY_DEVELOPMENT: "0" }, admitted: false },
+      { env: {}, admitted: false },
+    ]) {
+      const run = await startSseGateway([], { env });
+      try {
+        const headers = { Host: `localhost:${run.port}`, Origin: origin };
+        const preflightHeaders = { ...headers, "Access-Control-Request-Method": "POST" };
+        const sent = [
+          await raw(run.port, { headers }),
+          await raw(run.port, { method: "OPTIONS", path: "/messages?sessionId=x", headers: preflightHeaders }),
+        ];
+        for (const res of sent) {
+          assert.equal(res.status < 300, admitted, JSON.stringify(env));
+          assert.equal(res.headers["access-control-allow-origin"], admitted ? origin : undefined, JSON.stringify(env));
+        }
+        // The stream that would list and call the tools.
+        const stream = await new Promise((resolve, reject) => {
+          const req = request({ host: "127.0.0.1", port: run.port, path: "/sse", headers, setHost: false }, (res) => {
+            resolve(res.statusCode);
+            req.destroy();
+          });
+          req.on("error", reject);
+          req.end();
+        });
+        assert.equal(stream, admitted ? 200 : 403, JSON.stringify(env));
+      } finally {
+        await run.stop();
+      }
+    }
   });
 
   test("judges a full address on the request line, and refuses several Host headers", async () => {

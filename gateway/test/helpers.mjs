@@ -99,9 +99,9 @@ export function runGateway(args, { env = {}, entry = ENTRY, cwd } = {}) {
   return { proc, exited, stderr: () => stderr };
 }
 
-export async function startSseGateway(servers, { env } = {}) {
+export async function startSseGateway(servers, { env, port: chosen } = {}) {
   const dir = tempDir();
-  const port = await freePort();
+  const port = chosen ?? (await freePort());
   const config = writeConfig(dir, servers);
   const gw = runGateway([config, "--sse", "--port", String(port)], { env });
   const base = `http://127.0.0.1:${port}`;

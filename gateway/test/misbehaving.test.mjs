@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { describe, test } from "node:test";
 import { onLines } from "./fixtures/lines.mjs";
-import { connect, importSource, runGateway, startSseGateway, tempDir, textOf, waitFor, writeConfig } from "./helpers.mjs";
+import { alive, connect, importSource, runGateway, startSseGateway, statusOf, tempDir, textOf, waitFor, writeConfig } from "./helpers.mjs";
 
 const RAW_FIXTURE = new URL("./fixtures/raw-server.mjs", import.meta.url).pathname;
 const rawEntry = (id) => ({ id, command: process.execPath, package: id, args: [RAW_FIXTURE] });
@@ -46,25 +46,45 @@ function peakMemory(pid) {
 }
 
 describe("lines", () => {
-  test("are cut from chunks however the chunks fall, keeping at most what is asked", async () => {
-    const { LineSplitter } = await importSource("lines");
+  test("are cut from chunks however the chunks fall; a line over the limit gives its two ends", async () => {
+    const { LineSplitter, EDGE_BYTES } = await importSource("lines");
+    const long = (head, tail, bytes, dropped) => ({ head, tail, bytes, dropped });
+    const wide = "w".repeat(EDGE_BYTES);
     const cases = [
-      { chunks: ["a\nb", "c\n"], keep: undefined, lines: [["a", 0], ["bc", 0]] },
-      { chunks: ["one\r", "\ntwo\r\n\n"], keep: undefined, lines: [["one", 0], ["two", 0], ["", 0]] },
-      { chunks: ["x", "y", "z"], keep: undefined, lines: [["xyz", 0]], ended: true },
-      { chunks: ["abc", "def\nshort\n", "gh"], keep: 4, lines: [["abcd", 2], ["shor", 1], ["gh", 0]], ended: true },
-      { chunks: ["abcd\n"], keep: 4, lines: [["abcd", 0]] },
-      { chunks: ["no end"], keep: undefined, lines: [] },
-      // A character split between chunks, and one cut by the bound.
-      { chunks: ["\xc3", "\xa9\n\xc3\xa9\xc3\xa9\n"], keep: 3, lines: [["é", 0], ["é\uFFFD", 1]] },
+      { chunks: ["a\nb", "c\n"], lines: ["a", "bc"] },
+      { chunks: ["one\r", "\ntwo\r\n\n"], lines: ["one", "two", ""] },
+      { chunks: ["x", "y", "z"], lines: ["xyz"], ended: true },
+      { chunks: ["abc", "def\nshort\n", "gh"], limit: 4, lines: [long("abcd", "abcdef", 6, 2), long("shor", "short", 5, 1), "gh"], ended: true },
+      { chunks: ["abcd\n"], limit: 4, lines: ["abcd"] },
+      { chunks: ["no end"], lines: [] },
+      // A character split between chunks, and one cut by the limit.
+      { chunks: ["\xc3", "\xa9\n\xc3\xa9\xc3\xa9\n"], limit: 3, lines: ["é", long("é\uFFFD", "éé", 4, 1)] },
+      // Past the limit only the edges are kept, however long the line and its pieces.
+      { chunks: ["<", wide, wide, "mid", wide, ">\nnext\n"], limit: 2 * EDGE_BYTES, lines: [long(`<${wide.slice(1)}`, `${wide.slice(1)}>`, 3 * EDGE_BYTES + 5, 2 * EDGE_BYTES + 5), "next"] },
+      { chunks: [`${wide}${wide}end\n`], limit: EDGE_BYTES + 1, lines: [long(wide, `${wide.slice(3)}end`, 2 * EDGE_BYTES + 3, EDGE_BYTES + 3)] },
     ];
     for (const c of cases) {
       const lines = [];
-      const splitter = new LineSplitter((line, dropped) => lines.push([line, dropped]), c.keep);
+      const splitter = new LineSplitter((line) => lines.push(line), (l) => lines.push(l), c.limit);
       for (const chunk of c.chunks) splitter.push(Buffer.from(chunk, "latin1"));
       if (c.ended) splitter.end();
-      assert.deepEqual(lines, c.lines, JSON.stringify(c.chunks));
+      assert.deepEqual(lines, c.lines, JSON.stringify(c.chunks).slice(0, 200));
     }
+  });
+
+  test("a message too long to read is told by the id and the kind its two ends show", async () => {
+    const { describeCut } = await importSource("jsonrpc");
+    const cases = [
+      { head: '{"jsonrpc":"2.0","id":7,"result":{"content":[{"type":"text","text":"aaa', tail: "aaa", want: { id: 7, answer: true } },
+      { head: '{"result":{"content":[{"id":1,"text":"aaa', tail: 'aaa"}]},"jsonrpc":"2.0","id":"gateway-3"}\r', want: { id: "gateway-3", answer: true } },
+      { head: '{ "error" : {"code":1,"message":"aaa', tail: 'aaa"}, "id" : -2 }', want: { id: -2, answer: true } },
+      { head: '{"method":"sampling/createMessage","params":{"id":9,"x":"aaa', tail: 'aaa"},"jsonrpc":"2.0","id":4}', want: { id: 4, answer: false } },
+      // An id inside the result, or in a text, is no message's id.
+      { head: '{"result":{"content":[{"text":"aaa', tail: 'aaa","id":5}]}}', want: { answer: true } },
+      { head: '{"result":{"text":"aaa', tail: 'aaa \\"id\\":5}"}', want: { answer: true } },
+      { head: "aaaa", tail: "aaaa", want: {} },
+    ];
+    for (const c of cases) assert.deepEqual(describeCut(c.head, c.tail), c.want, c.head);
   });
 
   test("logged messages are cut at a character's edge and say how long they were", async () => {
@@ -131,6 +151,18 @@ describe("a server that is slow or never answers", () => {
     }
   });
 
+  test("a limit above the longest a timer can wait is taken as that longest wait", async () => {
+    const gw = await startSseGateway([rawEntry("raw")], { env: { GATEWAY_REQUEST_TIMEOUT_MS: String(2 ** 31) } });
+    const client = await connect(gw.base);
+    try {
+      assert.equal(textOf(await client.callTool({ name: "slow", arguments: { count: 2, gapMs: 50 } })), "slow after 2");
+      assert.ok(!/TimeoutOverflowWarning/.test(gw.stderr()), gw.stderr());
+    } finally {
+      await client.close();
+      await gw.stop();
+    }
+  });
+
   test("keeps waiting while the server reports progress", async () => {
     const gw = await startSseGateway([rawEntry("raw")], { env: { GATEWAY_REQUEST_TIMEOUT_MS: String(LIMIT_MS) } });
     const client = await connect(gw.base);
@@ -161,6 +193,72 @@ test("a server's long output lines are logged cut short, with their length", asy
     const longest = Math.max(...gw.stderr().split("\n").map((l) => Buffer.byteLength(l)));
     assert.ok(longest < 4200, `a line of ${longest} bytes`);
   } finally {
+    await client.close();
+    await gw.stop();
+  }
+});
+
+test("a line over the length limit is dropped: its request fails, the gateway and the server go on", { timeout: 120_000 }, async () => {
+  const { MAX_LINE_BYTES } = await importSource("lines");
+  const gw = await startSseGateway([rawEntry("raw"), rawEntry("other")]);
+  const client = await connect(gw.base);
+  try {
+    // An answer with its id at either end, and a line that is no message at all, longer than the
+    // longest text the engine can hold.
+    for (const { layout, bytes } of [
+      { layout: "first", bytes: MAX_LINE_BYTES + 1 },
+      { layout: "last", bytes: MAX_LINE_BYTES + 1 },
+      { layout: "plain", bytes: 600_000_000 },
+    ]) {
+      const call = client.callTool({ name: "flood", arguments: { layout, bytes } }, undefined, { timeout: 60_000 });
+      if (layout === "plain") assert.equal(textOf(await call), "after the flood");
+      else await assert.rejects(call, (e) => e.code === -32603 && new RegExp(`Answer too large: ${bytes} bytes`).test(e.message));
+      assert.match(gw.stderr(), new RegExp(`WARN \\[raw\\] dropped a message of ${bytes} bytes`));
+      assert.equal(textOf(await client.callTool({ name: "mirror", arguments: { text: `after ${layout}` } })), `after ${layout}`);
+    }
+    assert.deepEqual(await statusOf(gw), { raw: "running", other: "running" });
+    assert.equal(textOf(await client.callTool({ name: "other__mirror", arguments: { text: "other" } })), "other");
+  } finally {
+    await client.close();
+    await gw.stop();
+  }
+});
+
+test("a client's request over the length limit is answered with an error, and its next one served", { timeout: 120_000 }, async () => {
+  const { MAX_LINE_BYTES } = await importSource("lines");
+  const gw = runGateway([writeConfig(tempDir(), [rawEntry("raw")])]);
+  try {
+    const client = stdioClient(gw.proc);
+    await client.initialize();
+    const huge = await within(
+      60_000,
+      client.request("tools/call", { name: "mirror", arguments: { text: "x".repeat(MAX_LINE_BYTES) } }),
+      "the answer to a request over the limit",
+    );
+    assert.deepEqual(huge.error, { code: -32600, message: "Message too large" });
+    assert.match(gw.stderr(), /WARN dropped a message of \d+ bytes, over the limit of \d+ \(id \d+\)/);
+    const after = await client.request("tools/call", { name: "mirror", arguments: { text: "after" } });
+    assert.equal(after.result.content[0].text, "after");
+  } finally {
+    gw.proc.stdin.end();
+    await gw.exited;
+  }
+});
+
+test("a server that exits ends its connection though a process of its own holds its output open", { timeout: 60_000 }, async () => {
+  const gw = await startSseGateway([rawEntry("raw")]);
+  const client = await connect(gw.base);
+  let holder;
+  try {
+    const pending = client.callTool({ name: "silent", arguments: {} });
+    // Its last answer comes without a line end as it exits.
+    holder = Number(textOf(await client.callTool({ name: "leave", arguments: {} })));
+    assert.ok(alive(holder));
+    await assert.rejects(pending, (e) => e.code === -32000 && /Connection closed/.test(e.message));
+    await waitFor(async () => (await statusOf(gw)).raw === "error");
+    assert.match(gw.stderr(), /\[raw\] exited with code 0|\[raw\] connection closed/);
+  } finally {
+    if (holder) process.kill(holder, "SIGKILL");
     await client.close();
     await gw.stop();
   }

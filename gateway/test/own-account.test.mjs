@@ -1,9 +1,19 @@
 import assert from "node:assert/strict";
-import { writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
+import { request } from "node:http";
 import { connect as tcpConnect, createServer } from "node:net";
 import { join } from "node:path";
 import { before, describe, test } from "node:test";
-import { hasIpv6Loopback, importSource, nobodyAccount, otherAccountUnavailable, runAsNobody, tempDir, waitFor } from "./helpers.mjs";
+import {
+  hasIpv6Loopback,
+  importSource,
+  nobodyAccount,
+  otherAccountUnavailable,
+  runAsNobody,
+  startSseGateway,
+  tempDir,
+  waitFor,
+} from "./helpers.mjs";
 
 // Rows of a real /proc/net/tcp and tcp6 of a little-endian machine: a server on 127.0.0.1 and ::1
 // port 0x802F, a client of the same account (root) on port 0xE106, one of the account 65534 on
@@ -115,11 +125,55 @@ describe("peer account from the socket tables", () => {
     const path = join(tempDir(), "tcp");
     for (let shift = 0; shift < wanted.length; shift += 7) {
       const lines = [header + " ".repeat(shift)];
-      while (lines.join("\n").length + 1 + wanted.length <= 64 * 1024) lines.push(filler(lines.length));
-      lines.push(wanted, ...Array.from({ length: 40 }, (_, i) => filler(1000 + i)), "");
+      while (lines.join("\n").length + 1 + wanted.length <= peer.READ_BYTES) lines.push(filler(lines.length));
+      lines.push(wanted, ...Array.from({ length: 40 }, (_, i) => filler(5000 + i)), "");
       writeFileSync(path, lines.join("\n"));
-      assert.equal(await peer.searchTable(path, (text) => peer.ownerUid(text, "0100007F:E11E", "0100007F:802F")), 65534, `shift ${shift}`);
+      const table = new peer.SharedTable((onText) => peer.readTable(path, onText));
+      assert.equal(await table.search((text) => peer.ownerUid(text, "0100007F:E11E", "0100007F:802F")), 65534, `shift ${shift}`);
     }
+  });
+
+  test("lookups share the reads of a table: one read at a time, each lookup answered by a whole read", async () => {
+    // A table of three stretches, each handed out when the test lets it.
+    const stretches = ["A=1\n", "B=2\n", "C=3\n"];
+    const gates = [];
+    let reads = 0;
+    let handed = 0;
+    let stopped = 0;
+    const table = new peer.SharedTable(async (onText) => {
+      reads++;
+      for (const text of stretches) {
+        await new Promise((resolve) => gates.push(resolve));
+        const done = onText(text);
+        handed++;
+        if (done) return void stopped++;
+      }
+    });
+    // Lets the read hand out its next stretch, and waits until it has.
+    const next = async () => {
+      const count = handed;
+      await waitFor(() => gates.length > 0);
+      gates.shift()();
+      await waitFor(() => handed > count);
+    };
+    const answers = {};
+    const look = (key) =>
+      table.search((text) => (text.startsWith(`${key}=`) ? Number(text.slice(2)) : undefined)).then((uid) => (answers[key] = uid));
+    const early = [look("B"), look("X")];
+    await next();
+    // These come after the read has passed A: C is found in the rest of it, A by the next read.
+    const late = [look("A"), look("C")];
+    await next();
+    await next();
+    await Promise.all([...early, late[1]]);
+    assert.deepEqual(answers, { B: 2, X: undefined, C: 3 });
+    await next();
+    await late[0];
+    assert.deepEqual(answers, { B: 2, X: undefined, C: 3, A: 1 });
+    // The second read stopped at A, with nothing left to look for.
+    assert.equal(reads, 2);
+    assert.equal(stopped, 1);
+    assert.equal(gates.length, 0);
   });
 
   test("tells this machine's live connections apart by account", async (t) => {
@@ -253,4 +307,35 @@ describe("own account only", () => {
       assert.deepEqual(lines, c.served ? [] : [`refused a connection from ${who}`], what);
     }
   });
+});
+
+test("a flood of connections shares the reads of the socket table", { timeout: 60_000 }, async () => {
+  // Other connections on the machine fill the table.
+  const idle = createServer(() => {});
+  await new Promise((r) => idle.listen(0, "127.0.0.1", r));
+  const others = [];
+  const gw = await startSseGateway([]);
+  try {
+    for (let i = 0; i < 1000; i++) others.push(tcpConnect(idle.address().port, "127.0.0.1"));
+    await Promise.all(others.map((c) => new Promise((r) => c.once("connect", r))));
+    const tableBytes = readFileSync("/proc/net/tcp").length;
+    const readSoFar = () => Number(/rchar: (\d+)/.exec(readFileSync(`/proc/${gw.proc.pid}/io`, "utf8"))[1]);
+    const before = readSoFar();
+    const ask = () =>
+      new Promise((resolve, reject) => {
+        const req = request({ host: "127.0.0.1", port: gw.port, path: "/servers", agent: false }, (res) => {
+          res.resume().on("end", () => resolve(res.statusCode));
+        });
+        req.on("error", reject).end();
+      });
+    const statuses = await Promise.all(Array.from({ length: 100 }, ask));
+    assert.deepEqual(new Set(statuses), new Set([200]));
+    // Each lookup alone would read half the table on average: fifty tables for the hundred.
+    const read = readSoFar() - before;
+    assert.ok(read < 10 * tableBytes, `the gateway read ${read} bytes for 100 connections, the table has ${tableBytes}`);
+  } finally {
+    for (const c of others) c.destroy();
+    idle.close();
+    await gw.stop();
+  }
 });
