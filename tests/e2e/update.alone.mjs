@@ -82,8 +82,13 @@ function minisign(bytes) {
   return Buffer.from(text).toString("base64");
 }
 
-// B's archive: the package with B's executable, and its gateway tarball repacked under the
-// next patch version, which B's versions.json names.
+function nextPatch(version) {
+  const [major, minor, patch] = version.split(".").map(Number);
+  return `${major}.${minor}.${patch + 1}`;
+}
+
+// B's archive: the package with B's executable and version file, and its gateway tarball
+// repacked under the next patch version, which B's versions.json names.
 function makeArchiveB() {
   const folder = join(root, "b");
   mkdirSync(folder);
@@ -91,11 +96,12 @@ function makeArchiveB() {
   const [top] = readdirSync(folder);
   const tree = join(folder, top);
   copyFileSync(env.AMBRIN_UPDATE_B, join(tree, "ambrin"));
+  const versionFile = join(tree, "version");
+  writeFileSync(versionFile, `${nextPatch(readFileSync(versionFile, "utf8").trim())}\n`);
 
   const versionsFile = join(tree, "resources", "versions.json");
   const versions = JSON.parse(readFileSync(versionsFile, "utf8"));
-  const [major, minor, patch] = versions.gateway.split(".").map(Number);
-  const gatewayB = `${major}.${minor}.${patch + 1}`;
+  const gatewayB = nextPatch(versions.gateway);
   const tarballs = join(tree, "resources", "mcp-gateway");
   const unpacked = join(root, "gateway-b");
   mkdirSync(unpacked);
