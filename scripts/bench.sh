@@ -15,12 +15,19 @@ if [ -d web/dist ]; then
   (cd web/dist && find . -type f -printf '%s\t/%P\n' | sort -k2) | awk -F'\t' '{ printf "  %10d  %s\n", $1, $2; total += $1 } END { printf "  %10d  total (%d files)\n", total, NR }'
 fi
 
-# Start time and memory of the program on its idle main page, next to a bare WebKitGTK window.
+# Start time and memory of the program on its first server page, next to the same pages and a
+# one-line page in bare WebKitGTK windows with the program's engine settings.
 echo "desktop shell:"
 xvfb-run -a -s "-screen 0 1280x800x24" node scripts/bench_shell.mjs "$(realpath "$build_dir")"
 
-# Tool-call latency of the gateway and its peers.
-(cd gateway && npm run --silent bench)
+# Server switch and search keystrokes with the built-in catalogue and with 1,000 entries.
+echo "server page interactions:"
+xvfb-run -a -s "-screen 0 1280x800x24" node scripts/bench_interactions.mjs "$(realpath "$build_dir")"
+
+# Tool-call latency of the gateway and its peers; the peers install from the npm registry.
+if ! (cd gateway && npm run --silent bench); then
+  echo "gateway latency: not measured (its peers install from the npm registry; is it reachable?); going on"
+fi
 
 # The gateway with 100 and 1000 stand-in servers starting, and its memory with none, run by the
 # delivered Node.js as the program runs it.
