@@ -40,6 +40,17 @@ const helpers = `
     return found;
   };
   const shownName = () => watch.heading()?.textContent.trim();
+  const searchField = () => {
+    const input = document.querySelector('input[type="search"], [role="searchbox"], input[placeholder="Search" i]');
+    if (!input) throw new Error("no search field");
+    return input;
+  };
+  // As typing does: the field's own value setter, then the input event.
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+  const type = (input, text) => {
+    setValue.call(input, text);
+    input.dispatchEvent(new InputEvent("input", { bubbles: true }));
+  };
 `;
 
 async function page(app, body, args = []) {
@@ -64,6 +75,22 @@ function prepare(app) {
      const other = listed().map((n) => n.data.trim()).find((name) => name !== current);
      if (!other) throw new Error("the list shows no other server");
      return [current, other];`,
+  );
+}
+
+// Searches for `name` and clears the search again: whether a row of the list showed it.
+function searchFinds(app, name) {
+  return page(
+    app,
+    `const [name] = args;
+     const input = searchField();
+     type(input, name);
+     await quiet(250, performance.now());
+     const found = listed().some((n) => n.data.trim() === name);
+     type(input, "");
+     await quiet(250, performance.now());
+     return found;`,
+    [name],
   );
 }
 
@@ -94,9 +121,7 @@ function slowestKeystroke(app) {
   return page(
     app,
     `const [query] = args;
-     const input = document.querySelector('input[type="search"], [role="searchbox"], input[placeholder="Search" i]');
-     if (!input) throw new Error("no search field");
-     const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+     const input = searchField();
      const texts = [];
      for (let i = 1; i <= query.length; i++) texts.push(query.slice(0, i));
      for (let i = query.length - 1; i >= 0; i--) texts.push(query.slice(0, i));
@@ -105,8 +130,7 @@ function slowestKeystroke(app) {
      for (const text of texts) {
        await quiet(250, performance.now());
        const t0 = performance.now();
-       setValue.call(input, text);
-       input.dispatchEvent(new InputEvent("input", { bubbles: true }));
+       type(input, text);
        const after = performance.now();
        await quiet(250, after);
        slowest = Math.max(slowest, Math.max(watch.lastChange, after) - t0);
@@ -143,6 +167,8 @@ async function measure(catalogue) {
     await firstServerPage(run, names);
     await gatewayUp();
     const [first, second] = await prepare(run.app);
+    const last = names.at(-1);
+    if (!(await searchFinds(run.app, last))) throw new Error(`the list does not show "${last}": the page did not take the catalogue`);
     await switchTo(run.app, second);
     await switchTo(run.app, first);
     await slowestKeystroke(run.app);
