@@ -45,6 +45,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/icons.cmake)
 ambrin_embed_file(window_icon ${AMBRIN_WINDOW_ICON})
 add_dependencies(ambrin_lib embedded_assets)
 
-# The bare web view `make bench` compares the program with.
+# The bare web view `make bench` compares the program with. It serves the program's pages the
+# program's way; of the program's libraries it loads only those that this takes.
 add_executable(bare_webview EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/bare_webview.cpp)
-target_link_libraries(bare_webview PRIVATE PkgConfig::GTK)
+target_link_libraries(bare_webview PRIVATE ambrin_lib)
+target_link_options(bare_webview PRIVATE LINKER:--as-needed)

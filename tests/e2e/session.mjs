@@ -45,12 +45,15 @@ async function request(base, method, path, body) {
   return json.value;
 }
 
-// `binary` and `args` start another program (the bench's bare web view).
+// `binary` and `args` start another program (the bench's bare web view); `capabilities` are
+// added to the session's; with `waitReady` false the session is answered before the page loads.
 export async function startSession({
   env = {},
   binary: program = binary,
   args = ["--automation"],
   bridge = true,
+  capabilities = {},
+  waitReady = true,
 } = {}) {
   const root = mkdtempSync(join(tmpdir(), "ambrin-e2e-"));
   const folders = {
@@ -92,6 +95,7 @@ export async function startSession({
       capabilities: {
         alwaysMatch: {
           "webkitgtk:browserOptions": { binary: program, args },
+          ...capabilities,
         },
       },
     });
@@ -171,7 +175,7 @@ export async function startSession({
       }
     },
   };
-  await app.ready();
+  if (waitReady) await app.ready();
   return app;
 }
 

@@ -1,13 +1,13 @@
 #include "shell/gtk/gtk_app.hpp"
 
 #include <gtk/gtk.h>
-#include <libsoup/soup.h>
 
 #include <algorithm>
 #include <cctype>
 
 #include "platform/log.hpp"
 #include "platform/self_environment.hpp"
+#include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/gtk_window.hpp"
 #include "shell/origin.hpp"
 #include "shell/page_channel.hpp"
@@ -53,32 +53,7 @@ GtkApp::~GtkApp() {
 }
 
 void GtkApp::on_uri_scheme(WebKitURISchemeRequest* request, gpointer self) {
-  auto& app = *static_cast<GtkApp*>(self);
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  if (origin_of(uri ? uri : "") != kLocalOrigin) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  auto response = context::serve_asset(app.context_.assets, path ? path : "/");
-  auto* body = new std::string(std::move(response.body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* answer =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(answer, 200, nullptr);
-  webkit_uri_scheme_response_set_content_type(answer, response.content_type.c_str());
-  // Without the header a page's fetch sees no content type.
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_replace(headers, "Content-Type", response.content_type.c_str());
-  webkit_uri_scheme_response_set_http_headers(answer, headers);
-  webkit_uri_scheme_request_finish_with_response(request, answer);
-  g_object_unref(answer);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  answer_asset_request(request, static_cast<GtkApp*>(self)->context_.assets);
 }
 
 void GtkApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
