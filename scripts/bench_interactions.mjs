@@ -8,7 +8,7 @@
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { builtinCatalogue, catalogueOf, firstServerPage, launch, median, ms, ratio, sleep, verdict, writeCatalogueCache } from "./bench_lib.mjs";
+import { builtinCatalogue, catalogueOf, firstServerPage, gatewayUp, launch, median, ms, ratio, verdict, writeCatalogueCache } from "./bench_lib.mjs";
 
 const [buildDir] = process.argv.slice(2);
 const pairs = 5;
@@ -138,18 +138,6 @@ function slowestKeystroke(app) {
      return slowest;`,
     [query],
   );
-}
-
-async function gatewayUp() {
-  for (let i = 0; i < 600; i++) {
-    try {
-      if ((await fetch("http://127.0.0.1:1598/servers")).ok) return;
-    } catch {
-      // not listening yet
-    }
-    await sleep(50);
-  }
-  throw new Error("the gateway did not answer on port 1598");
 }
 
 async function measure(catalogue) {

@@ -237,6 +237,19 @@ const observerScript = `
   };`;
 
 // Polls until `done(state)` holds; the page's own times in the answer.
+// The gateway is up once its /servers answers.
+export async function gatewayUp() {
+  for (let i = 0; i < 600; i++) {
+    try {
+      if ((await fetch("http://127.0.0.1:1598/servers")).ok) return;
+    } catch {
+      // not listening yet
+    }
+    await sleep(50);
+  }
+  throw new Error("the gateway did not answer on port 1598");
+}
+
 export async function pollPage(app, names, done, what, timeout = 30000) {
   const started = performance.now();
   for (;;) {

@@ -15,6 +15,7 @@ import {
   engineSettingsOf,
   executablePages,
   firstServerPage,
+  gatewayUp,
   idleMemory,
   launch,
   median,
@@ -49,19 +50,6 @@ async function runtimeFloor() {
   } finally {
     node.kill();
   }
-}
-
-// The gateway is up once its /servers answers.
-async function gatewayUp() {
-  for (let i = 0; i < 600; i++) {
-    try {
-      if ((await fetch("http://127.0.0.1:1598/servers")).ok) return;
-    } catch {
-      // not listening yet
-    }
-    await sleep(50);
-  }
-  throw new Error("the gateway did not answer on port 1598");
 }
 
 async function measure(binary, options, { gateway = false, page = true } = {}) {
