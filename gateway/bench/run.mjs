@@ -20,7 +20,12 @@ function installPeers() {
   const lock = join(bench, "package-lock.json");
   if (existsSync(marker) && statSync(marker).mtimeMs >= statSync(lock).mtimeMs) return;
   console.error("bench: installing the benchmark's peers");
-  execFileSync("npm", ["ci", "--no-audit", "--no-fund"], { cwd: bench, stdio: ["ignore", "ignore", "inherit"] });
+  try {
+    execFileSync("npm", ["ci", "--no-audit", "--no-fund"], { cwd: bench, stdio: ["ignore", "ignore", "inherit"] });
+  } catch {
+    // npm has said why on standard error; the caller reports what is not measured.
+    process.exit(1);
+  }
 }
 
 async function connect(url) {
