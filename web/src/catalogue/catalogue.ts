@@ -37,9 +37,31 @@ function parse(text: string): unknown {
   }
 }
 
+// The read in flight: callers that ask while it runs share it; the next one after it ends reads
+// afresh.
+let reading: Promise<CatalogueEntry[]> | undefined;
+// A read started for a page before that page mounted, answered to the page's own first load.
+let ahead: Promise<CatalogueEntry[]> | undefined;
+
 // Answers the cached remote catalogue when it is at least as new as the built-in one,
 // otherwise the built-in list.
-export async function loadCatalogue(): Promise<CatalogueEntry[]> {
+export function loadCatalogue(): Promise<CatalogueEntry[]> {
+  const started = ahead;
+  ahead = undefined;
+  if (started) return started;
+  reading ??= readCatalogue().finally(() => {
+    reading = undefined;
+  });
+  return reading;
+}
+
+// Starts the read that the next loadCatalogue answers, whenever it comes: a page's read begins
+// while its code still loads.
+export function loadCatalogueAhead(): void {
+  ahead = loadCatalogue();
+}
+
+async function readCatalogue(): Promise<CatalogueEntry[]> {
   let text: string;
   try {
     text = await readServers();
