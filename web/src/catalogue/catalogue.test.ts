@@ -99,15 +99,18 @@ describe("loadCatalogue", () => {
     expect(await next).not.toEqual(REMOTE);
   });
 
-  it("answers a read started ahead to the next load, even after it has ended, and only to that one", async () => {
+  it("answers a read started ahead to the loads of the next task that asks, even after it has ended, and only to those", async () => {
     let answer = JSON.stringify({ timestamp: BUILTIN_TIMESTAMP, servers: REMOTE });
     const bridge = new FakeBridge().install().command("read_servers", () => answer);
     const { loadCatalogue, loadCatalogueAhead } = await freshCatalogue();
     loadCatalogueAhead();
     await vi.waitFor(() => expect(bridge.callsOf("read_servers")).toHaveLength(1));
     answer = "{}";
-    expect(await loadCatalogue()).toEqual(REMOTE);
+    const [first, second] = [loadCatalogue(), loadCatalogue()];
+    expect(await first).toEqual(REMOTE);
+    expect(await second).toBe(await first);
     expect(bridge.callsOf("read_servers")).toHaveLength(1);
+    await new Promise((resolve) => setTimeout(resolve));
     expect(await loadCatalogue()).not.toEqual(REMOTE);
     expect(bridge.callsOf("read_servers")).toHaveLength(2);
   });
