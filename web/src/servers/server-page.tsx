@@ -46,7 +46,8 @@ export function ServerPage() {
     let current = true;
     setStored(undefined);
     setErrors({});
-    // The stored record is read beside the catalogue, not after it.
+    // The stored record is read beside the catalogue, not after it; an id outside the catalogue
+    // leaves its answer unused.
     const reading = installedServers.get(serverId);
     reading.catch(() => {});
     void loadCatalogue().then((list) => {
