@@ -81,6 +81,40 @@ describe("loadCatalogue", () => {
     expect(currentCatalogue()).toEqual(REMOTE);
   });
 
+  it("shares a read in flight among its callers and reads afresh once it has ended", async () => {
+    let release: (text: string) => void = () => {};
+    const bridge = new FakeBridge().install().command("read_servers", () => new Promise((resolve) => (release = resolve)));
+    const { loadCatalogue } = await freshCatalogue();
+    const early = loadCatalogue();
+    const later = loadCatalogue();
+    await vi.waitFor(() => expect(bridge.callsOf("read_servers")).toHaveLength(1));
+    release(JSON.stringify({ timestamp: BUILTIN_TIMESTAMP, servers: REMOTE }));
+    expect(await early).toEqual(REMOTE);
+    expect(await later).toBe(await early);
+    expect(bridge.callsOf("read_servers")).toHaveLength(1);
+
+    const next = loadCatalogue();
+    await vi.waitFor(() => expect(bridge.callsOf("read_servers")).toHaveLength(2));
+    release("{}");
+    expect(await next).not.toEqual(REMOTE);
+  });
+
+  it("answers a read started ahead to the loads of the next task that asks, even after it has ended, and only to those", async () => {
+    let answer = JSON.stringify({ timestamp: BUILTIN_TIMESTAMP, servers: REMOTE });
+    const bridge = new FakeBridge().install().command("read_servers", () => answer);
+    const { loadCatalogue, loadCatalogueAhead } = await freshCatalogue();
+    loadCatalogueAhead();
+    await vi.waitFor(() => expect(bridge.callsOf("read_servers")).toHaveLength(1));
+    answer = "{}";
+    const [first, second] = [loadCatalogue(), loadCatalogue()];
+    expect(await first).toEqual(REMOTE);
+    expect(await second).toBe(await first);
+    expect(bridge.callsOf("read_servers")).toHaveLength(1);
+    await new Promise((resolve) => setTimeout(resolve));
+    expect(await loadCatalogue()).not.toEqual(REMOTE);
+    expect(bridge.callsOf("read_servers")).toHaveLength(2);
+  });
+
   it("answers the very same list while the document is unchanged, and a new one when it changes", async () => {
     let answer = JSON.stringify({ timestamp: BUILTIN_TIMESTAMP, servers: REMOTE });
     new FakeBridge().install().command("read_servers", () => answer);

@@ -37,9 +37,37 @@ function parse(text: string): unknown {
   }
 }
 
+// The read in flight: callers that ask while it runs share it; the next one after it ends reads
+// afresh.
+let reading: Promise<CatalogueEntry[]> | undefined;
+// A read started for a window before its page mounted, answered to the loads of that mount: the
+// first load after it and every other load of the same task (the effects of one commit).
+let ahead: Promise<CatalogueEntry[]> | undefined;
+
 // Answers the cached remote catalogue when it is at least as new as the built-in one,
 // otherwise the built-in list.
-export async function loadCatalogue(): Promise<CatalogueEntry[]> {
+export function loadCatalogue(): Promise<CatalogueEntry[]> {
+  const started = ahead;
+  if (started) {
+    setTimeout(() => {
+      if (ahead === started) ahead = undefined;
+    });
+    return started;
+  }
+  reading ??= readCatalogue().finally(() => {
+    reading = undefined;
+  });
+  return reading;
+}
+
+// Starts the read that the next loads answer, whenever they come: a page's read begins while its
+// code still loads.
+export function loadCatalogueAhead(): void {
+  ahead = undefined;
+  ahead = loadCatalogue();
+}
+
+async function readCatalogue(): Promise<CatalogueEntry[]> {
   let text: string;
   try {
     text = await readServers();

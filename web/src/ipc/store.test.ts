@@ -8,7 +8,8 @@ describe("StoreHandle", () => {
     const handle = new StoreHandle<number>("servers.json", { autoSave: true });
     expect(bridge.callsOf("plugin:store|load")).toHaveLength(0);
 
-    await Promise.all([handle.set("a", 1), handle.has("a"), handle.entries(), handle.values()]);
+    await Promise.all([handle.load(), handle.set("a", 1), handle.has("a"), handle.entries(), handle.values()]);
+    await handle.load();
     await handle.get("a");
 
     expect(bridge.callsOf("plugin:store|load")).toEqual([{ path: "servers.json", options: { autoSave: true } }]);

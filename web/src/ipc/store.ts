@@ -27,6 +27,11 @@ export class StoreHandle<T> {
     return this.#rid;
   }
 
+  // Loads the store ahead of its first operation, which then takes one call less.
+  async load(): Promise<void> {
+    await this.#load();
+  }
+
   async #call<R>(operation: string, args: Record<string, unknown> = {}): Promise<R> {
     const rid = await this.#load();
     return invoke<R>(`plugin:store|${operation}`, { rid, ...args });

@@ -126,6 +126,17 @@ describe("settings form", () => {
     expect(field("User")).toHaveValue("");
   });
 
+  it("asks for the stored record while the catalogue is still being read", async () => {
+    bridge.store("servers.json").set(CLICKHOUSE.id, record(CLICKHOUSE, { args: { CLICKHOUSE_HOST: "h" } }));
+    let answer: (text: string) => void = () => {};
+    bridge.command("read_servers", () => new Promise((resolve) => (answer = resolve)));
+    renderRoute(`/servers/${CLICKHOUSE.id}`);
+    await waitFor(() => expect(bridge.callsOf("plugin:store|get")).toContainEqual(expect.objectContaining({ key: CLICKHOUSE.id })));
+    expect(screen.queryByRole("heading", { name: CLICKHOUSE.name })).toBeNull();
+    answer("");
+    await waitFor(() => expect(field("Host")).toHaveValue("h"));
+  });
+
   it("refuses to store settings of a server that is not installed", async () => {
     const user = userEvent.setup({ delay: null, pointerEventsCheck: 0 });
     await openPage(FIRST);

@@ -46,6 +46,10 @@ export function ServerPage() {
     let current = true;
     setStored(undefined);
     setErrors({});
+    // The stored record is read beside the catalogue, not after it; an id outside the catalogue
+    // leaves its answer unused.
+    const reading = installedServers.get(serverId);
+    reading.catch(() => {});
     void loadCatalogue().then((list) => {
       if (!current) return;
       const found = list.find((candidate) => candidate.id === serverId);
@@ -55,7 +59,7 @@ export function ServerPage() {
       }
       const defaults = settingDefaults(found);
       setEntry(found);
-      installedServers.get(serverId).then(
+      reading.then(
         (record) => {
           if (!current) return;
           if (record) setStored(record);
