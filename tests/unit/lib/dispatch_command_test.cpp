@@ -49,6 +49,7 @@ TEST(DispatchCommand, ConvertsBodyResultsToAnswers) {
   d.bodies->stop = [&] { d.ran.push_back("stop"); };
   d.bodies->reload = [] { return std::string("started"); };
   d.bodies->read_servers = [] { return std::string("{}"); };
+  d.bodies->catalogue_stamp = [] { return std::string("12-34"); };
   d.bodies->uninstall = [](std::string id) { return "uninstalled " + id; };
   d.bodies->connects = []() -> Result<Answer> {
     return Answer::array({{{"id", "cursor"}, {"enabled", true}}});
@@ -65,6 +66,7 @@ TEST(DispatchCommand, ConvertsBodyResultsToAnswers) {
   EXPECT_EQ(d.call("reload")->value(), Answer("started"));
   // A text answer is a JSON string, even when it holds JSON.
   EXPECT_EQ(d.call("read_servers")->value(), Answer("{}"));
+  EXPECT_EQ(d.call("catalogue_stamp")->value(), Answer("12-34"));
   EXPECT_EQ(d.call("uninstall", {{"id", "a"}})->value(), Answer("uninstalled a"));
   // A record keeps its members in the order its body wrote them.
   EXPECT_EQ(d.call("connects")->value().dump(), R"([{"id":"cursor","enabled":true}])");

@@ -135,6 +135,41 @@ describe("loadCatalogue", () => {
     expect(changed).toEqual(renamed);
     expect(currentCatalogue()).toBe(changed);
   });
+
+  it("reads the document again only when the cache's stamp changes", async () => {
+    let stamp = "100-1";
+    let answer = JSON.stringify({ timestamp: BUILTIN_TIMESTAMP, servers: REMOTE });
+    const bridge = new FakeBridge().install().command("read_servers", () => answer).command("catalogue_stamp", () => stamp);
+    const { loadCatalogue, currentCatalogue, builtinCatalogue } = await freshCatalogue();
+    const reads = () => bridge.callsOf("read_servers").length;
+    const first = await loadCatalogue();
+    expect(first).toEqual(REMOTE);
+    expect(reads()).toBe(1);
+
+    expect(await loadCatalogue()).toBe(first);
+    expect(reads()).toBe(1);
+    expect(bridge.callsOf("catalogue_stamp")).toHaveLength(2);
+    expect(console.log).toHaveBeenCalledTimes(2);
+
+    // A rewritten file with the same text keeps the list.
+    stamp = "100-2";
+    expect(await loadCatalogue()).toBe(first);
+    expect(reads()).toBe(2);
+
+    const renamed = [{ ...REMOTE[0], name: "Renamed" }];
+    answer = JSON.stringify({ timestamp: BUILTIN_TIMESTAMP, servers: renamed });
+    stamp = "107-3";
+    expect(await loadCatalogue()).toEqual(renamed);
+    expect(currentCatalogue()).toEqual(renamed);
+    expect(reads()).toBe(3);
+
+    // No cache file: read as before, answering the built-in list while the remote one stays current.
+    answer = "{}";
+    stamp = "";
+    expect(await loadCatalogue()).toBe(builtinCatalogue.servers);
+    expect(reads()).toBe(4);
+    expect(currentCatalogue()).toEqual(renamed);
+  });
 });
 
 describe("built-in catalogue", () => {

@@ -1,4 +1,4 @@
-import { readServers } from "../data/commands";
+import { catalogueStamp, readServers } from "../data/commands";
 import builtin from "./builtin-catalogue.json";
 import type { CatalogueDocument, CatalogueEntry } from "./types";
 
@@ -8,8 +8,9 @@ const BUILTIN_TIME = Date.parse(builtinCatalogue.timestamp);
 // The catalogue the pages share: the built-in list until a remote list is taken into use.
 let current: CatalogueEntry[] = builtinCatalogue.servers;
 // The document text of the remote list in use: the same text again answers that same list, so
-// that the rows and pages built from its entries see nothing changed.
-let currentText: string | undefined;
+// that the rows and pages built from its entries see nothing changed. With it the cache file's
+// stamp when it was read: while the file keeps that stamp, the text is not read and sent again.
+let inUse: { text: string; stamp?: string } | undefined;
 const subscribers = new Set<() => void>();
 
 export function currentCatalogue(): CatalogueEntry[] {
@@ -21,10 +22,10 @@ export function subscribeCatalogue(callback: () => void): () => void {
   return () => subscribers.delete(callback);
 }
 
-function takeIntoUse(servers: CatalogueEntry[], text: string): CatalogueEntry[] {
+function takeIntoUse(servers: CatalogueEntry[], text: string, stamp: string | undefined): CatalogueEntry[] {
   console.log("Using remote servers");
   current = servers;
-  currentText = text;
+  inUse = { text, stamp };
   subscribers.forEach((callback) => callback());
   return servers;
 }
@@ -68,6 +69,9 @@ export function loadCatalogueAhead(): void {
 }
 
 async function readCatalogue(): Promise<CatalogueEntry[]> {
+  // Asked before the text, so that a file replaced in between is read again next time.
+  const stamp = await catalogueStamp().catch(() => undefined);
+  if (inUse && stamp && stamp === inUse.stamp) return takeIntoUse(current, inUse.text, stamp);
   let text: string;
   try {
     text = await readServers();
@@ -75,12 +79,12 @@ async function readCatalogue(): Promise<CatalogueEntry[]> {
     return builtinCatalogue.servers;
   }
   if (!text) return builtinCatalogue.servers;
-  if (text === currentText) return takeIntoUse(current, text);
+  if (text === inUse?.text) return takeIntoUse(current, text, stamp);
   const document = parse(text) as Partial<CatalogueDocument> | null | undefined;
   if (!document || typeof document !== "object" || !document.servers || !document.timestamp) {
     return builtinCatalogue.servers;
   }
   const time = new Date(document.timestamp).getTime();
   if (!(time >= BUILTIN_TIME)) return builtinCatalogue.servers;
-  return takeIntoUse(document.servers, text);
+  return takeIntoUse(document.servers, text, stamp);
 }

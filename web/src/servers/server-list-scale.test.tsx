@@ -177,6 +177,28 @@ describe("re-rendering at 1,000 servers", () => {
     expect(rendered()).toEqual([CATALOGUE[0].id, CATALOGUE[2].id].sort());
   });
 
+  it("a server switch reads the catalogue document again only after the cache file changed", async () => {
+    let stamp = "1-1";
+    bridge.command("catalogue_stamp", () => stamp);
+    const reads = () => bridge.callsOf("read_servers").length;
+    await openSettled();
+    const before = reads();
+    const entries = entriesReads();
+    fireEvent.click(drawnRows()[2]);
+    await screen.findByRole("heading", { name: CATALOGUE[2].name });
+    await rowsReadAgain(entries);
+    expect(reads()).toBe(before);
+
+    stamp = "1-2";
+    const stamps = bridge.callsOf("catalogue_stamp").length;
+    fireEvent.click(drawnRows()[3]);
+    await screen.findByRole("heading", { name: CATALOGUE[3].name });
+    await waitFor(() => expect(reads()).toBe(before + 1));
+    expect(bridge.callsOf("catalogue_stamp").length).toBeGreaterThan(stamps);
+    const shown = drawnRows().map(nameOf);
+    expect(shown).toEqual(CATALOGUE.slice(0, shown.length).map((entry) => entry.name));
+  });
+
   it("a new status draws again only the row whose status changed", async () => {
     await openSettled();
     stubGatewayStatus([
