@@ -2,7 +2,7 @@ import { RouterProvider } from "@tanstack/react-router";
 import { createRoot } from "react-dom/client";
 import "./index.css";
 import { loadCatalogueAhead } from "./catalogue/catalogue";
-import { installedServers } from "./data/stores";
+import { readInstalledServersAhead } from "./data/stores";
 import { installDragRegions } from "./ipc/drag-region";
 import { pathIsUnder } from "./shell/paths";
 import { createAppRouter } from "./shell/router";
@@ -12,6 +12,7 @@ const router = createAppRouter();
 // A server page's reads start with the script rather than once its module has loaded and mounted.
 if (pathIsUnder(router.history.location.pathname, "/servers")) {
   loadCatalogueAhead();
-  installedServers.load().catch(console.error);
+  void readInstalledServersAhead();
 }
 createRoot(document.getElementById("root") as HTMLElement).render(<RouterProvider router={router} />);
+

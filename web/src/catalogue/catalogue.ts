@@ -44,6 +44,8 @@ let reading: Promise<CatalogueEntry[]> | undefined;
 // A read started for a window before its page mounted, answered to the loads of that mount: the
 // first load after it and every other load of the same task (the effects of one commit).
 let ahead: Promise<CatalogueEntry[]> | undefined;
+// The answer of that read once it has come, while no load has taken it yet.
+let aheadAnswer: CatalogueEntry[] | undefined;
 
 // Answers the cached remote catalogue when it is at least as new as the built-in one,
 // otherwise the built-in list.
@@ -51,7 +53,9 @@ export function loadCatalogue(): Promise<CatalogueEntry[]> {
   const started = ahead;
   if (started) {
     setTimeout(() => {
-      if (ahead === started) ahead = undefined;
+      if (ahead !== started) return;
+      ahead = undefined;
+      aheadAnswer = undefined;
     });
     return started;
   }
@@ -65,7 +69,18 @@ export function loadCatalogue(): Promise<CatalogueEntry[]> {
 // code still loads.
 export function loadCatalogueAhead(): void {
   ahead = undefined;
-  ahead = loadCatalogue();
+  const started = loadCatalogue();
+  ahead = started;
+  aheadAnswer = undefined;
+  void started.then((list) => {
+    if (ahead === started) aheadAnswer = list;
+  });
+}
+
+// The catalogue read ahead, when it has come and no load has taken it yet: the page it was read
+// for can draw it at once.
+export function catalogueReadAhead(): CatalogueEntry[] | undefined {
+  return ahead ? aheadAnswer : undefined;
 }
 
 async function readCatalogue(): Promise<CatalogueEntry[]> {

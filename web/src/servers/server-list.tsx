@@ -30,6 +30,9 @@ const ROW_REM = 4.75;
 const GAP_REM = 0.25;
 // Rows drawn beyond each edge of the view, so that a short scroll shows drawn rows at once.
 const OVERSCAN = 4;
+// The list is as high as the window less the pane's area above it, whatever rows it holds, so
+// that its height is known before it is laid out and rows that come later draw at once.
+const ABOVE_LIST_REM = 15;
 
 // One catalogue server; the row opens its server's page, and its buttons, shown under the
 // pointer, lie inside that link so the same click opens the page too.
@@ -115,6 +118,8 @@ export const ServerList = memo(function ServerList({ servers, serversState, acti
     overscan: OVERSCAN,
     scrollMargin: headerHeight,
     getItemKey: rowKey,
+    // The list's first drawing holds its rows rather than waiting for its height to be measured.
+    initialRect: { width: 0, height: window.innerHeight - ABOVE_LIST_REM * rem },
   });
 
   const activeIndex = servers.findIndex((row) => row.metadata.id === activeServerId);
@@ -126,7 +131,12 @@ export const ServerList = memo(function ServerList({ servers, serversState, acti
   }, [activeIndex, activeServerId, virtualizer]);
 
   return (
-    <div ref={scrollRef} data-testid="server-list" className="max-h-[calc(100vh-15rem)] overflow-y-auto scroll-smooth [scrollbar-width:none]">
+    <div
+      ref={scrollRef}
+      data-testid="server-list"
+      className="overflow-y-auto scroll-smooth [scrollbar-width:none]"
+      style={{ height: `calc(100vh - ${ABOVE_LIST_REM}rem)` }}
+    >
       {header !== undefined && <div ref={headerRef}>{header}</div>}
       <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
         {virtualizer.getVirtualItems().map((item) => {

@@ -1,9 +1,10 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { builtinCatalogue } from "../catalogue/catalogue";
+import { builtinCatalogue, catalogueReadAhead, loadCatalogueAhead } from "../catalogue/catalogue";
 import type { CatalogueEntry } from "../catalogue/types";
 import type { InstalledServer } from "../data/records";
+import { readInstalledServersAhead } from "../data/stores";
 import type { FakeBridge } from "../test/fake-bridge";
 import { builtinEntry, renderRoute, setUpServerPage, stubGatewayStatus } from "../test/render-route";
 import { firstServerPageMark } from "./server-page";
@@ -110,6 +111,39 @@ describe("server page", () => {
     expect(screen.getByPlaceholderText("Search")).toHaveValue("click");
     expect(screen.getAllByTestId("server-row")).toHaveLength(1);
     expect(screen.getByTestId("server-row")).toHaveAttribute("data-active", "true");
+  });
+});
+
+describe("the window's first page", () => {
+  // Starts the reads the window makes before its page's code has loaded, as it starts, and waits
+  // until both have come.
+  async function readAhead() {
+    loadCatalogueAhead();
+    await readInstalledServersAhead();
+    await waitFor(() => expect(catalogueReadAhead()).toBeDefined());
+  }
+
+  it("is drawn from the reads made ahead, with its record, settings and rows, before any read of its own", async () => {
+    bridge.store("servers.json").set(CLICKHOUSE.id, record(CLICKHOUSE, { enabled: false, args: { CLICKHOUSE_HOST: "h" } }));
+    await readAhead();
+    // From here on the bridge answers nothing: what the page shows can only come from the reads ahead.
+    vi.spyOn(bridge, "invoke").mockImplementation(() => new Promise(() => {}));
+    renderRoute(`/servers/${CLICKHOUSE.id}`);
+    await screen.findByRole("heading", { name: CLICKHOUSE.name });
+    expect(field("Host")).toHaveValue("h");
+    expect(within(detail()).getByText("Enable", { selector: "button" })).toBeInTheDocument();
+    expect(screen.getAllByTestId("server-row").length).toBeGreaterThan(2);
+  });
+
+  it("is read afresh when opened again, after the reads ahead were taken", async () => {
+    await readAhead();
+    const router = await openPage(CLICKHOUSE);
+    expect(within(detail()).getByText("Install", { selector: "button" })).toBeInTheDocument();
+    bridge.store("servers.json").set(CLICKHOUSE.id, record(CLICKHOUSE, { args: { CLICKHOUSE_HOST: "written" } }));
+    await act(() => router.navigate({ to: "/connects" }));
+    await act(() => router.navigate({ to: "/servers/$serverId", params: { serverId: CLICKHOUSE.id } }));
+    await waitFor(() => expect(field("Host")).toHaveValue("written"));
+    expect(within(detail()).getByText("Disable", { selector: "button" })).toBeInTheDocument();
   });
 });
 

@@ -1,13 +1,14 @@
 import { useNavigate, useParams } from "@tanstack/react-router";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { loadCatalogue } from "../catalogue/catalogue";
+import { catalogueReadAhead, loadCatalogue } from "../catalogue/catalogue";
 import type { CatalogueEntry, PropertyValue } from "../catalogue/types";
 import { lazyDialog } from "../components/ui/lazy-dialog";
 import { toast } from "../components/ui/toaster";
 import { uninstall } from "../data/commands";
 import type { InstalledServer } from "../data/records";
 import { reloadGateway } from "../data/reload-gateway";
-import { installedServers } from "../data/stores";
+import { installedServers, takeInstalledServersAhead } from "../data/stores";
+import { sameJson } from "../lib/same-json";
 import { EmptyPanel } from "../shell/empty-panel";
 import { ServerDetails } from "./server-details";
 import { disabledRecord, emptyRecord, enabledRecord, removeInstalledServer, requiresNoSettings } from "./server-records";
@@ -27,25 +28,52 @@ function markFirstServerPage() {
   if (performance.getEntriesByName(firstServerPageMark).length === 0) performance.mark(firstServerPageMark);
 }
 
+function pageValues(entry: CatalogueEntry, record: InstalledServer | undefined): SettingValues {
+  const defaults = settingDefaults(entry);
+  return record ? { ...defaults, ...record.args } : defaults;
+}
+
+// The page as the window's reads ahead found it, when both have come by the page's first drawing:
+// that drawing then shows the server and the list's rows without waiting for reads of its own.
+function drawnAhead(serverId: string) {
+  const stored = takeInstalledServersAhead();
+  const entry = catalogueReadAhead()?.find((candidate) => candidate.id === serverId);
+  if (!stored || !entry) return undefined;
+  const record = stored.find(([id]) => id === serverId)?.[1];
+  return { entry, record, values: pageValues(entry, record), stored };
+}
+
+// Keeps the state's value when the new one holds the same data, so that a read that finds
+// what the page shows draws nothing again.
+function unlessSame<T>(next: T) {
+  return (previous: T) => (sameJson(previous, next) ? previous : next);
+}
+
 // The page of one catalogue server with the server list beside it.
 export function ServerPage() {
   const { serverId } = useParams({ from: "/servers/$serverId" });
   const navigate = useNavigate();
-  const [entry, setEntry] = useState<CatalogueEntry>();
+  const [ahead] = useState(() => drawnAhead(serverId));
+  const [entry, setEntry] = useState<CatalogueEntry | undefined>(ahead?.entry);
   // The stored record as the page knows it; none stands for the empty record.
-  const [stored, setStored] = useState<InstalledServer>();
-  const [values, setValues] = useState<SettingValues>({});
+  const [stored, setStored] = useState<InstalledServer | undefined>(ahead?.record);
+  const [values, setValues] = useState<SettingValues>(ahead?.values ?? {});
   const [errors, setErrors] = useState<SettingErrors>({});
   const [semaphore, setSemaphore] = useState("");
   const statusMap = useServerStatus(serverId);
   // The server shown now: a flow that ends later changes the page only for its own server.
   const shownId = useRef(serverId);
+  // The first reads of a page drawn from the reads ahead find what it shows: nothing to clear.
+  const keepShown = useRef(ahead !== undefined);
 
   useEffect(() => {
     shownId.current = serverId;
     let current = true;
-    setStored(undefined);
-    setErrors({});
+    if (keepShown.current) keepShown.current = false;
+    else {
+      setStored(undefined);
+      setErrors({});
+    }
     // The stored record is read beside the catalogue, not after it; an id outside the catalogue
     // leaves its answer unused.
     const reading = installedServers.get(serverId);
@@ -57,17 +85,16 @@ export function ServerPage() {
         if (list[0]) void navigate({ to: "/servers/$serverId", params: { serverId: list[0].id }, search: { t: "installed" } });
         return;
       }
-      const defaults = settingDefaults(found);
       setEntry(found);
       reading.then(
         (record) => {
           if (!current) return;
-          if (record) setStored(record);
-          setValues(record ? { ...defaults, ...record.args } : defaults);
+          if (record) setStored(unlessSame<InstalledServer | undefined>(record));
+          setValues(unlessSame(pageValues(found, record)));
         },
         (error) => {
           console.error(error);
-          if (current) setValues(defaults);
+          if (current) setValues(unlessSame(pageValues(found, undefined)));
         },
       );
     });
@@ -143,6 +170,7 @@ export function ServerPage() {
   return (
     <div className="flex h-full">
       <ServersPane
+        firstStored={ahead?.stored}
         semaphore={semaphore}
         serversState={statusMap}
         onInstall={installRow}

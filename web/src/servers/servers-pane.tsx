@@ -5,7 +5,7 @@ import { currentCatalogue } from "../catalogue/catalogue";
 import { IconInput } from "../components/ui/icon-input";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../components/ui/tabs";
 import type { InstalledServer, StatusMap } from "../data/records";
-import { installedServers } from "../data/stores";
+import { installedServers, type StoredServers } from "../data/stores";
 import { ManualConfigDialog } from "../manual-servers/manual-config-dialog";
 import { ManualServerList } from "../manual-servers/manual-server-list";
 import type { ServerListTab } from "../shell/router";
@@ -13,6 +13,8 @@ import { ServerList } from "./server-list";
 import { buildRows, keepUnchangedRows, searchRows } from "./server-rows";
 
 interface ServersPaneProps {
+  // The stored servers as read for the page's first drawing, if it had them.
+  firstStored?: StoredServers;
   semaphore: string;
   serversState: StatusMap;
   onInstall: (row: InstalledServer) => void;
@@ -22,12 +24,12 @@ interface ServersPaneProps {
 
 // The server list beside the server page's detail area. Its search text, tab and rows
 // live as long as the server page, across moves between servers.
-export function ServersPane({ semaphore, serversState, onInstall, onUninstall, children }: ServersPaneProps) {
+export function ServersPane({ firstStored, semaphore, serversState, onInstall, onUninstall, children }: ServersPaneProps) {
   const { serverId } = useParams({ from: "/servers/$serverId" });
   const startTab = useSearch({ from: "/servers/$serverId", select: (search) => search.t });
   const [tab, setTab] = useState<ServerListTab>(() => startTab ?? "available");
   const [searchText, setSearchText] = useState("");
-  const [rows, setRows] = useState<InstalledServer[]>([]);
+  const [rows, setRows] = useState<InstalledServer[]>(() => (firstStored ? buildRows(firstStored, currentCatalogue()) : []));
   const [addOpen, setAddOpen] = useState(false);
 
   const readRows = useCallback(() => {
