@@ -6,6 +6,7 @@
 #include "platform/log.hpp"
 #include "platform/uri_launcher.hpp"
 #include "shell/gtk/gtk_app.hpp"
+#include "shell/gtk/interface_font.hpp"
 #include "shell/origin.hpp"
 
 namespace ambrin::shell::gtk {
@@ -125,6 +126,11 @@ void GtkWebWindow::build(WebKitWebContext* web_context, bool automation) {
                                        "is-controlled-by-automation", automation, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_javascript(settings, !c.javascript_disabled);
+  // The pages' sans-serif text is in the desktop's interface font, as GTK applications' is; named
+  // here, the engine finds it at once for each size and weight the pages use.
+  if (auto family = interface_font_family()) {
+    webkit_settings_set_sans_serif_font_family(settings, family->c_str());
+  }
   g_signal_connect(view_, "close", G_CALLBACK(&GtkWebWindow::on_view_close), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkWebWindow::on_load_changed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWebWindow::on_decide_policy), this);
