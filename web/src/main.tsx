@@ -15,4 +15,3 @@ if (pathIsUnder(router.history.location.pathname, "/servers")) {
   void readInstalledServersAhead();
 }
 createRoot(document.getElementById("root") as HTMLElement).render(<RouterProvider router={router} />);
-
