@@ -1,7 +1,8 @@
 // What the page benches share: starting the program or the bare web view with the exec
 // stamped, telling when the first server page shows with its data (from what the page
 // shows: a level-one heading naming a catalogue server and the list's rows naming
-// others), the stand-in bridge of the bare web view, the catalogues, memory readings.
+// others; when it showed before the bench could look, from the page's own mark of its
+// first rows), the stand-in bridge of the bare web view, the catalogues, memory readings.
 //
 // Exec is stamped by a small wrapper that WebKitWebDriver starts in place of the
 // program: it writes the wall clock in microseconds and execs the program, so the
@@ -224,7 +225,11 @@ const observerScript = `
       watch.lastChange = now;
       if (watch.shownAt === null && shown()) watch.shownAt = now;
     }).observe(doc, { subtree: true, childList: true, characterData: true, attributes: true });
-    if (shown()) Object.assign(watch, { shownAt: performance.now(), early: true });
+    // Shown before the observer came: the page's own mark of its first rows, when it has it.
+    if (shown()) {
+      const mark = performance.getEntriesByName("ambrin:first-server-page")[0];
+      Object.assign(watch, { shownAt: mark ? mark.startTime : performance.now(), early: !mark });
+    }
     doc.__benchWatch = watch;
   }
   const nav = performance.getEntriesByType("navigation")[0];

@@ -59,7 +59,7 @@ async function measure(binary, options, { gateway = false, page = true } = {}) {
     let loaded = null;
     if (page) {
       const first = await firstServerPage(run, names);
-      if (first.early) console.log("  note: the server page showed before the observer started; its time is an upper bound");
+      if (first.early) console.log("  note: the server page showed before the observer started, without its mark; its time is an upper bound");
       shown = first.shown;
     } else {
       const state = await pollPage(run.app, names, (s) => s.loaded !== null, "no DOMContentLoaded");

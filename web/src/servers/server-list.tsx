@@ -25,6 +25,10 @@ interface ServerRowProps {
   onUninstall: (row: InstalledServer) => void;
 }
 
+// `make bench` reads this mark: the first server page shown with its data, that is the list's
+// first rows drawn beside the server.
+export const firstServerPageMark = "ambrin:first-server-page";
+
 // Every row has the same height (each line is cut to one) and the same gap to the next, in rem.
 const ROW_REM = 4.75;
 const GAP_REM = 0.25;
@@ -122,6 +126,11 @@ export const ServerList = memo(function ServerList({ servers, serversState, acti
     initialRect: { width: 0, height: window.innerHeight - ABOVE_LIST_REM * rem },
   });
 
+  const drawn = virtualizer.getVirtualItems();
+  useLayoutEffect(() => {
+    if (drawn.length > 0 && performance.getEntriesByName(firstServerPageMark).length === 0) performance.mark(firstServerPageMark);
+  });
+
   const activeIndex = servers.findIndex((row) => row.metadata.id === activeServerId);
   const shownActive = useRef<string>(undefined);
   useEffect(() => {
@@ -139,7 +148,7 @@ export const ServerList = memo(function ServerList({ servers, serversState, acti
     >
       {header !== undefined && <div ref={headerRef}>{header}</div>}
       <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
-        {virtualizer.getVirtualItems().map((item) => {
+        {drawn.map((item) => {
           const row = servers[item.index];
           return (
             <div

@@ -7,7 +7,7 @@ import type { InstalledServer } from "../data/records";
 import { readInstalledServersAhead } from "../data/stores";
 import type { FakeBridge } from "../test/fake-bridge";
 import { builtinEntry, renderRoute, setUpServerPage, stubGatewayStatus } from "../test/render-route";
-import { firstServerPageMark } from "./server-page";
+import { firstServerPageMark } from "./server-list";
 
 const FIRST = builtinCatalogue.servers[0];
 const CLICKHOUSE = builtinEntry("Clickhouse");
@@ -69,7 +69,7 @@ describe("server page", () => {
     );
   });
 
-  it("marks the first page shown with its entry once, for the start-up measurement", async () => {
+  it("marks the first page shown with its server and rows once, for the start-up measurement", async () => {
     performance.clearMarks(firstServerPageMark);
     const router = await openPage(FIRST);
     expect(performance.getEntriesByName(firstServerPageMark)).toHaveLength(1);

@@ -21,13 +21,6 @@ const InstallDialog = lazyDialog(() => import("./install-dialog").then((module) 
 // The settings check and its schema library load with the first submission.
 const settingsChecker = () => import("./settings/check-settings").then((module) => module.checkSettings);
 
-// `make bench` reads this mark: exec to the first server page shown with its data.
-export const firstServerPageMark = "ambrin:first-server-page";
-
-function markFirstServerPage() {
-  if (performance.getEntriesByName(firstServerPageMark).length === 0) performance.mark(firstServerPageMark);
-}
-
 function pageValues(entry: CatalogueEntry, record: InstalledServer | undefined): SettingValues {
   const defaults = settingDefaults(entry);
   return record ? { ...defaults, ...record.args } : defaults;
@@ -108,10 +101,6 @@ export function ServerPage() {
   }, []);
   const finished = useCallback(() => setSemaphore(String(Date.now())), []);
   const installFlow = useInstallFlow({ onWritten: showWritten, onFinished: finished });
-
-  useEffect(() => {
-    if (entry) markFirstServerPage();
-  }, [entry]);
 
   const uninstallFlow = useCallback(
     async (id: string) => {
