@@ -135,6 +135,14 @@ describe("the window's first page", () => {
     expect(screen.getAllByTestId("server-row").length).toBeGreaterThan(2);
   });
 
+  it("drops a record removed after the reads ahead once its own read finds it gone", async () => {
+    bridge.store("servers.json").set(CLICKHOUSE.id, record(CLICKHOUSE));
+    await readAhead();
+    bridge.store("servers.json").delete(CLICKHOUSE.id);
+    await openPage(CLICKHOUSE);
+    await waitFor(() => expect(within(detail()).getByText("Install", { selector: "button" })).toBeInTheDocument());
+  });
+
   it("is read afresh when opened again, after the reads ahead were taken", async () => {
     await readAhead();
     const router = await openPage(CLICKHOUSE);

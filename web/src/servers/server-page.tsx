@@ -62,7 +62,8 @@ export function ServerPage() {
   useEffect(() => {
     shownId.current = serverId;
     let current = true;
-    if (keepShown.current) keepShown.current = false;
+    const fromAhead = keepShown.current;
+    if (fromAhead) keepShown.current = false;
     else {
       setStored(undefined);
       setErrors({});
@@ -82,7 +83,9 @@ export function ServerPage() {
       reading.then(
         (record) => {
           if (!current) return;
-          if (record) setStored(unlessSame<InstalledServer | undefined>(record));
+          // A record gone since the read ahead leaves the page; otherwise none read keeps what a
+          // flow may have written meanwhile.
+          if (record || fromAhead) setStored(unlessSame<InstalledServer | undefined>(record));
           setValues(unlessSame(pageValues(found, record)));
         },
         (error) => {
