@@ -72,7 +72,8 @@ describe("server page", () => {
   it("marks the first page shown with its server and rows once, for the start-up measurement", async () => {
     performance.clearMarks(firstServerPageMark);
     const router = await openPage(FIRST);
-    expect(performance.getEntriesByName(firstServerPageMark)).toHaveLength(1);
+    // The list's rows may come a moment after the server.
+    await waitFor(() => expect(performance.getEntriesByName(firstServerPageMark)).toHaveLength(1));
     await act(() => router.navigate({ to: "/servers/$serverId", params: { serverId: TIME.id } }));
     await screen.findByRole("heading", { name: TIME.name });
     expect(performance.getEntriesByName(firstServerPageMark)).toHaveLength(1);
