@@ -79,12 +79,6 @@ Result<Json> read_servers_command_task(const Bodies& b, const CommandHost&,
   return Json(b->read_servers());
 }
 
-Result<Json> catalogue_stamp_command_task(const Bodies& b, const CommandHost&,
-                                          const shell::Invocation&) {
-  if (!b->catalogue_stamp) return not_available("catalogue_stamp");
-  return Json(b->catalogue_stamp());
-}
-
 Result<Json> open_settings_command_task(const Bodies& b, const CommandHost&,
                                         const shell::Invocation&) {
   if (!b->open_settings) return not_available("open_settings");
@@ -110,7 +104,6 @@ const std::map<std::string, CommandTask, std::less<>>& command_table() {
       {"connects", &connects_command_task},
       {"uninstall", &uninstall_command_task},
       {"read_servers", &read_servers_command_task},
-      {"catalogue_stamp", &catalogue_stamp_command_task},
       {"open_settings", &open_settings_command_task},
       {"change_connect", &change_connect_command_task},
   };

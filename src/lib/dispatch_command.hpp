@@ -20,7 +20,6 @@ struct CommandBodies {
   std::function<std::string()> reload;
   std::function<void()> stop;
   std::function<std::string()> read_servers;
-  std::function<std::string()> catalogue_stamp;
   std::function<Result<shell::CommandAnswer>()> connects;
   std::function<Result<void>(std::string client_id, bool enabled)> change_connect;
   std::function<Result<void>()> open_settings;

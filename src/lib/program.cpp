@@ -89,7 +89,6 @@ Program program() {
     const auto& stores = running->shell->stores;
     CommandBodies bodies;
     bodies.read_servers = [&app] { return manifest::read_servers(app.paths()); };
-    bodies.catalogue_stamp = [&app] { return manifest::catalogue_stamp(app.paths()); };
     bodies.install = [context](const McpServerMeta& metadata, shell::ChannelPtr channel) {
       return mcp::install(context, metadata, channel);
     };

@@ -39,7 +39,7 @@ std::string error_of(const std::optional<Result<Answer>>& answer) {
 TEST(DispatchCommand, MatchesNamesExactly) {
   Dispatch d;
   for (const char* name : {"Stop", "stop ", " stop", "", "foo", "STOP", "reload\n", "plugin:x|y",
-                           "read_servers2", "open-settings"}) {
+                           "read_servers2", "open-settings", "catalogue_stamp"}) {
     EXPECT_FALSE(d.call(name)) << name;
   }
 }
@@ -49,7 +49,6 @@ TEST(DispatchCommand, ConvertsBodyResultsToAnswers) {
   d.bodies->stop = [&] { d.ran.push_back("stop"); };
   d.bodies->reload = [] { return std::string("started"); };
   d.bodies->read_servers = [] { return std::string("{}"); };
-  d.bodies->catalogue_stamp = [] { return std::string("12-34"); };
   d.bodies->uninstall = [](std::string id) { return "uninstalled " + id; };
   d.bodies->connects = []() -> Result<Answer> {
     return Answer::array({{{"id", "cursor"}, {"enabled", true}}});
@@ -66,7 +65,6 @@ TEST(DispatchCommand, ConvertsBodyResultsToAnswers) {
   EXPECT_EQ(d.call("reload")->value(), Answer("started"));
   // A text answer is a JSON string, even when it holds JSON.
   EXPECT_EQ(d.call("read_servers")->value(), Answer("{}"));
-  EXPECT_EQ(d.call("catalogue_stamp")->value(), Answer("12-34"));
   EXPECT_EQ(d.call("uninstall", {{"id", "a"}})->value(), Answer("uninstalled a"));
   // A record keeps its members in the order its body wrote them.
   EXPECT_EQ(d.call("connects")->value().dump(), R"([{"id":"cursor","enabled":true}])");

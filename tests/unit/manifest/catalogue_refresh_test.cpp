@@ -171,28 +171,6 @@ TEST_F(CatalogueRefreshTest, UnreachableServiceIsAWarningAndWritesNothing) {
   EXPECT_EQ(read_servers(paths_), "{}");
 }
 
-TEST_F(CatalogueRefreshTest, StampStaysWhileTheCacheStaysAndChangesWithEachRewrite) {
-  EXPECT_EQ(catalogue_stamp(paths_), "");
-
-  service_.catalogue_body = R"({"servers":[],"timestamp":"a"})";
-  refresh_catalogue_once(refresh(), [&] { return now_; });
-  const auto path = catalogue_cache_path(paths_);
-  // Dated back, so that a rewrite within the same clock tick still shows a new time.
-  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - 1h);
-  const auto first = catalogue_stamp(paths_);
-  EXPECT_NE(first, "");
-  EXPECT_EQ(read_servers(paths_), service_.catalogue_body);
-  EXPECT_EQ(catalogue_stamp(paths_), first);
-
-  // The same size with other text: only the time tells the new file apart.
-  service_.catalogue_body = R"({"servers":[],"timestamp":"b"})";
-  refresh_catalogue_once(refresh(), [&] { return now_; });
-  EXPECT_NE(catalogue_stamp(paths_), first);
-
-  std::filesystem::remove(path);
-  EXPECT_EQ(catalogue_stamp(paths_), "");
-}
-
 TEST_F(CatalogueRefreshTest, BodiesThatBreakOffEndTheCycleAndOnlyTheCatalogueOneIsLogged) {
   testing::write_file(catalogue_cache_path(paths_), "earlier");
 
