@@ -71,7 +71,8 @@ bool tiny(std::string_view lexeme) {
   if (point == std::string_view::npos) point = mantissa.size();
   const long long lead = first < point ? static_cast<long long>(point - first)
                                        : -static_cast<long long>(first - point - 1);
-  return lead + exponent <= 0;
+  // Compared without adding: an exponent near the type's limit would overflow the sum.
+  return exponent <= -lead;
 }
 
 }  // namespace

@@ -91,6 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"huge number found", R"({"uv":1e999})", "number out of range at line 1 column 11"},
         TextCase{"tiny number found", R"({"uv":-1e-999})",
                  "invalid type: floating point `-0.0`, expected a string at line 1 column 13"},
+        TextCase{"exponent at the limit, large", R"({"node":1e9223372036854775807})",
+                 "number out of range at line 1 column 29"},
+        TextCase{"exponent at the limit, tiny", R"({"node":0.001e-9223372036854775807})",
+                 "invalid type: floating point `0.0`, expected a string at line 1 column 34"},
         TextCase{"integer beyond 64 bits", R"({"uv":18446744073709551616})",
                  "invalid type: floating point `18446744073709552000.0`, expected a string at "
                  "line 1 column 26"},
