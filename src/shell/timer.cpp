@@ -2,41 +2,49 @@
 
 namespace ambrin::shell {
 
-ThreadTimer::ThreadTimer() : thread_([this] { run(); }) {}
+ThreadTimer::ThreadTimer()
+    : state_(std::make_shared<State>()), thread_([state = state_] { run(state); }) {}
 
 ThreadTimer::~ThreadTimer() {
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
   }
-  wake_.notify_all();
-  thread_.join();
+  state_->wake.notify_all();
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();
+  } else {
+    thread_.join();
+  }
 }
 
 void ThreadTimer::call_after(std::chrono::milliseconds delay, std::function<void()> work) {
   {
-    std::lock_guard lock(mutex_);
-    due_.emplace(std::chrono::steady_clock::now() + delay, std::move(work));
+    std::lock_guard lock(state_->mutex);
+    state_->due.emplace(std::chrono::steady_clock::now() + delay, std::move(work));
   }
-  wake_.notify_all();
+  state_->wake.notify_all();
 }
 
-void ThreadTimer::run() {
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
-    if (due_.empty()) {
-      wake_.wait(lock);
+void ThreadTimer::run(const std::shared_ptr<State>& state) {
+  std::unique_lock lock(state->mutex);
+  while (!state->stopping) {
+    if (state->due.empty()) {
+      state->wake.wait(lock);
       continue;
     }
-    auto first = due_.begin();
+    auto first = state->due.begin();
     if (first->first > std::chrono::steady_clock::now()) {
-      wake_.wait_until(lock, first->first);
+      state->wake.wait_until(lock, first->first);
       continue;
     }
     auto work = std::move(first->second);
-    due_.erase(first);
+    state->due.erase(first);
     lock.unlock();
     work();
+    // What the work captured goes before the lock is taken again: it may hold the last
+    // reference to this timer, whose destructor takes the lock.
+    work = nullptr;
     lock.lock();
   }
 }

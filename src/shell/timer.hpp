@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -17,7 +18,10 @@ class Timer {
 };
 
 // A Timer with one thread of its own that runs the due work in deadline order.
-// Work still pending when it is destroyed is dropped.
+// Work still pending when it is destroyed is dropped. Work may drop the last reference
+// to the timer itself (a store's autosave can hold the last reference to its store, and
+// the store the timer's): the thread then lets go of it instead of joining itself, and
+// ends once that work returns.
 class ThreadTimer final : public Timer {
  public:
   ThreadTimer();
@@ -28,12 +32,16 @@ class ThreadTimer final : public Timer {
   void call_after(std::chrono::milliseconds delay, std::function<void()> work) override;
 
  private:
-  void run();
+  // Shared with the thread, so that it outlives a timer destroyed by its own work.
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> due;
+    bool stopping = false;
+  };
+  static void run(const std::shared_ptr<State>& state);
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> due_;
-  bool stopping_ = false;
+  std::shared_ptr<State> state_;
   std::thread thread_;
 };
 

@@ -7,8 +7,10 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "shell/store/store_file.hpp"
+#include "shell/timer.hpp"
 #include "support/manual_timer.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -78,6 +80,43 @@ TEST_F(StoreTest, SavesOneHundredMillisecondsAfterTheLastChangeReadableByTheUser
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+// Polls for a positive sign, up to a generous limit.
+template <class Sign>
+bool wait_for(Sign sign) {
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  while (!sign()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+TEST(StoreAutosave, MayOutliveEveryOtherHolderOfItsStoreAndTimer) {
+  testing::ScratchDir dir;
+  const auto path = dir.path() / "big.json";
+  const std::string value(64 << 20, 'x');
+  std::weak_ptr<Store> watched;
+  {
+    ResourceTable resources;
+    StoreRegistry stores(dir.path(), resources, std::make_shared<ThreadTimer>(), nullptr);
+    auto store = stores.open("big.json", StoreOptions{.auto_save = 0ms});
+    ASSERT_TRUE(store.ok()) << store.error();
+    (*store)->set("value", value);
+    watched = *store;
+    // The autosave holds the store once its temporary file shows.
+    ASSERT_TRUE(wait_for([&] {
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().starts_with(".big.json.")) return true;
+      }
+      return std::filesystem::exists(path);
+    }));
+  }
+  // The store, and with it the timer, now ends on the timer's own thread.
+  ASSERT_TRUE(wait_for([&] { return watched.expired(); }));
+  EXPECT_EQ(std::filesystem::file_size(path),
+            value.size() + std::string_view("{\n  \"value\": \"\"\n}").size());
 }
 
 TEST_F(StoreTest, WithoutAutosaveOnlyAnExplicitSaveWrites) {
