@@ -30,6 +30,7 @@ struct ChildCommand {
   EnvEntries env;                     // set over the inherited environment
   bool clear_env = false;             // true: `env` replaces the inherited environment
   std::filesystem::path working_dir;  // empty: the program's own
+  bool own_group = false;             // true: the child leads a process group of its own
 };
 
 namespace detail {

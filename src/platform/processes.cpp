@@ -188,6 +188,12 @@ bool kill_process(std::uint32_t pid) {
   return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
 }
 
+bool kill_process_group(std::uint32_t group) {
+  // 1 would name every process this program may signal.
+  if (group <= 1 || group > static_cast<std::uint32_t>(INT32_MAX)) return false;
+  return ::kill(-static_cast<pid_t>(group), SIGKILL) == 0;
+}
+
 bool kill_own_child(std::uint32_t pid) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%u/stat", static_cast<unsigned>(pid));

@@ -41,6 +41,9 @@ bool kill_process(std::uint32_t pid);
 // when it is not, or the kill failed.
 bool kill_own_child(std::uint32_t pid);
 
+// Ends every process of the group `group` at once (SIGKILL); false when none was ended.
+bool kill_process_group(std::uint32_t group);
+
 // The parent id in the text of /proc/<pid>/stat.
 std::optional<std::uint32_t> parent_from_stat(std::string_view stat);
 

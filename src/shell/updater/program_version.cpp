@@ -11,22 +11,25 @@ namespace ambrin::shell::updater {
 
 Result<SemVer> program_version(const std::filesystem::path& executable,
                                std::chrono::milliseconds limit) {
-  platform::ChildCommand command{
-      executable.string(), {"--version"}, {}, true, executable.parent_path()};
+  platform::ChildCommand command{executable.string(),      {"--version"}, {}, true,
+                                 executable.parent_path(), true};
   auto child = platform::spawn_child(command);
   if (!child) return err("cannot run " + executable.string() + ": " + child.error());
+  const auto group = static_cast<std::uint32_t>(child->pid);
 
   std::mutex mutex;
   std::condition_variable ended;
   bool done = false;
   bool late = false;
-  std::thread watch([&, pid = child->pid] {
+  std::thread watch([&] {
     std::unique_lock lock(mutex);
     if (!ended.wait_for(lock, limit, [&] { return done; })) {
       late = true;
-      platform::kill_own_child(static_cast<std::uint32_t>(pid));
+      platform::kill_process_group(group);
     }
   });
+  // The answer is complete once the program has ended: whatever it started and left running
+  // ends with its group, so that nothing holding its output open can hold the answer back.
   std::string first_line;
   std::optional<int> exit_code;
   while (auto event = child->events.next()) {
@@ -34,8 +37,10 @@ Result<SemVer> program_version(const std::filesystem::path& executable,
       first_line = event->text;
     } else if (event->kind == platform::ChildEvent::Kind::Terminated) {
       exit_code = event->exit_code;
+      break;
     }
   }
+  platform::kill_process_group(group);
   {
     std::lock_guard lock(mutex);
     done = true;
