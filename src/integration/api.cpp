@@ -11,6 +11,10 @@ std::string path_text(const std::filesystem::path& path) {
   return utf8_lossy(path.native());
 }
 
+std::shared_ptr<spdlog::logger> logger() {
+  return log::get("ambrin_client_lib::integration::api");
+}
+
 }  // namespace
 
 McpConnectTransport gateway_sse_transport() {
@@ -34,8 +38,7 @@ Result<void> change_connect(const AppPaths& paths, const GatewayLaunch& gateway,
                             const std::string& client_id, bool enabled) {
   auto app = find_app(app_list(), client_id);
   if (!app) return err("Client " + client_id + " not found");
-  log::get("ambrin_client_lib::integration::api")
-      ->info("change_connect: {}, {}", client_id, enabled ? "true" : "false");
+  logger()->info("change_connect: {}, {}", client_id, enabled ? "true" : "false");
   if (!enabled) return app->disconnect(paths);
 
   if (app->info(paths).transport_type == TransportType::Sse) {
@@ -44,6 +47,28 @@ Result<void> change_connect(const AppPaths& paths, const GatewayLaunch& gateway,
   auto transport = gateway_stdio_transport(gateway);
   if (!transport) return transport.error_value();
   return app->connect(paths, *transport);
+}
+
+void refresh_client_entries(const AppPaths& paths, const GatewayLaunch& gateway) {
+  // Asked for once, and only when a client holds an entry to compare: it waits for the
+  // gateway package's install.
+  std::optional<Result<McpConnectTransport>> wanted;
+  for (const auto& app : app_list()) {
+    if (app->transport_type() != TransportType::Stdio) continue;
+    auto entry = app->entry(paths);
+    if (!entry || !std::holds_alternative<StdioConnectConfig>(entry->value)) continue;
+    if (!wanted) wanted = gateway_stdio_transport(gateway);
+    if (!*wanted) {
+      logger()->warn("Failed to refresh the client entries: {}", wanted->error());
+      return;
+    }
+    if (*entry == **wanted) continue;
+    if (auto written = app->connect(paths, **wanted); !written) {
+      logger()->warn("Failed to refresh the entry of {}: {}", app->id(), written.error());
+    } else {
+      logger()->info("refresh_connect: {}", app->id());
+    }
+  }
 }
 
 }  // namespace ambrin::integration

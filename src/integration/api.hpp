@@ -39,4 +39,10 @@ nlohmann::ordered_json connects(const AppPaths& paths);
 Result<void> change_connect(const AppPaths& paths, const GatewayLaunch& gateway,
                             const std::string& client_id, bool enabled);
 
+// For every client that starts the gateway itself and whose file holds the program's stdio
+// entry: where that entry differs from the one `change_connect` would write now (a release
+// that delivers another Node.js names another runtime folder), writes the new one as
+// `change_connect` does. Run as the program starts; failures are logged.
+void refresh_client_entries(const AppPaths& paths, const GatewayLaunch& gateway);
+
 }  // namespace ambrin::integration

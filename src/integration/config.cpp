@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "core/json_read.hpp"
 #include "integration/json_document.hpp"
 #include "platform/file_read.hpp"
 #include "platform/file_write.hpp"
@@ -90,6 +91,19 @@ Result<void> disconnect_app_config(const fs::path& path) {
   if (*servers == nullptr) return {};
   (*servers)->erase(kEntryKey);
   return write_document(path, *document);
+}
+
+std::optional<McpConnectTransport> app_entry(const fs::path& path) {
+  auto document = read_document(path);
+  if (!document) return std::nullopt;
+  auto servers = servers_object(*document, path);
+  if (!servers || *servers == nullptr) return std::nullopt;
+  auto entry = (*servers)->find(kEntryKey);
+  if (entry == (*servers)->end()) return std::nullopt;
+  auto transport = json_read::read<McpConnectTransport>(
+      nlohmann::json::parse(to_pretty_text(entry->second), nullptr, false));
+  if (!transport) return std::nullopt;
+  return std::move(*transport);
 }
 
 bool is_app_connected(const fs::path& path) {

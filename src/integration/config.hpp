@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "core/records.hpp"
 #include "util/result.hpp"
@@ -24,5 +25,9 @@ Result<void> disconnect_app_config(const std::filesystem::path& path);
 // Whether the file's "mcpServers" object holds the program's entry; false for
 // any file that cannot be read or parsed.
 bool is_app_connected(const std::filesystem::path& path);
+
+// The program's entry read as a transport; none when the file holds no entry, cannot be
+// read or parsed, or the entry is not one.
+std::optional<McpConnectTransport> app_entry(const std::filesystem::path& path);
 
 }  // namespace ambrin::integration

@@ -72,6 +72,10 @@ Program program() {
         [&app](std::function<void()> task) { app.spawn(std::move(task)); }, system_timing());
   };
   p.setup.start_gateway = [running](shell::App& app) {
+    // A release may deliver another Node.js than the one a client's entry names.
+    app.spawn([&app, launch = gateway_launch(app, *running->mcp)] {
+      integration::refresh_client_entries(app.paths(), launch);
+    });
     mcp::start_gateway(*running->mcp, config_writer(app, running->shell->stores));
   };
   p.setup.start_monitor = [](shell::App& app) {

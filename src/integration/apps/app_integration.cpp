@@ -35,6 +35,10 @@ std::string ConfigFileApp::id() const {
   return std::string(facts().id);
 }
 
+TransportType ConfigFileApp::transport_type() const {
+  return facts().transport_type;
+}
+
 AppInfo ConfigFileApp::info(const AppPaths& paths) const {
   const fs::path dir = app_dir(paths);
   const fs::path config = config_path(paths);
@@ -46,6 +50,12 @@ AppInfo ConfigFileApp::info(const AppPaths& paths) const {
   const ClientFacts& client = facts();
   return AppInfo{std::string(client.id), std::string(client.name), enabled,
                  known && path_exists(dir), client.transport_type};
+}
+
+std::optional<McpConnectTransport> ConfigFileApp::entry(const AppPaths& paths) const {
+  const fs::path config = config_path(paths);
+  if (!config.is_absolute()) return std::nullopt;
+  return app_entry(config);
 }
 
 Result<void> ConfigFileApp::connect(const AppPaths& paths,

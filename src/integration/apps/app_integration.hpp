@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,10 @@ class AppIntegration {
  public:
   virtual ~AppIntegration() = default;
   virtual std::string id() const = 0;
+  virtual TransportType transport_type() const = 0;
   virtual AppInfo info(const AppPaths& paths) const = 0;
+  // The program's entry in the client's file as it stands; none when there is none.
+  virtual std::optional<McpConnectTransport> entry(const AppPaths& paths) const = 0;
   // Writes the program's entry, the transport's JSON form, into the client's file.
   virtual Result<void> connect(const AppPaths& paths,
                                const McpConnectTransport& transport) const = 0;
@@ -58,7 +62,9 @@ struct ClientFacts {
 class ConfigFileApp : public AppIntegration {
  public:
   std::string id() const final;
+  TransportType transport_type() const final;
   AppInfo info(const AppPaths& paths) const final;
+  std::optional<McpConnectTransport> entry(const AppPaths& paths) const final;
   Result<void> connect(const AppPaths& paths, const McpConnectTransport& transport) const final;
   Result<void> disconnect(const AppPaths& paths) const final;
 

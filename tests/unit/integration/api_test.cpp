@@ -135,6 +135,80 @@ TEST_F(ChangeConnectTest, FailuresOfTheClientFileComeBackAsErrors) {
   EXPECT_NE(invalid.error().find("\"mcpServers\" is not an object"), std::string::npos);
 }
 
+TEST_F(ChangeConnectTest, StartRefreshesStdioEntriesThatNameAnotherRuntime) {
+  // The entry a client got from a release with another Node.js, among the user's own servers.
+  const std::string script = (home_.paths().app_data() / "mcp-gateway/dist/index.js").string();
+  const std::string config = (home_.paths().app_data() / "mcp-proxy/config.json").string();
+  const std::string stale =
+      R"({"mcpServers":{"zed":{"command":"z"},"ambrin":{"command":")" +
+      (home_.paths().resources() / "node/node-v18.0.0-linux-x64/bin/node").string() +
+      R"(","args":[")" + script + R"(",")" + config + R"("]}},"theme":1.50})";
+  const std::string current =
+      R"({"mcpServers":{"ambrin":{"command":")" +
+      (home_.paths().resources() / "node/node-v20.0.0-linux-x64/bin/node").string() +
+      R"(","args":[")" + script + R"(",")" + config + R"("]}}})";
+  put_file(home_.claude_file(), stale);
+  put_file(home_.windsurf_file(), current);
+  // A stdio entry in the file of a client that reaches the gateway over SSE is the user's.
+  put_file(home_.cursor_file(), stale);
+
+  testing::LogCapture capture;
+  refresh_client_entries(home_.paths(), gateway());
+  // Written as connecting writes it: pretty and sorted, with the rest of the file kept.
+  EXPECT_EQ(file_bytes(home_.claude_file()),
+            "{\n  \"mcpServers\": {\n    \"ambrin\": {\n      \"args\": [\n        \"" + script +
+                "\",\n        \"" + config + "\"\n      ],\n      \"command\": \"" +
+                (home_.paths().resources() / "node/node-v20.0.0-linux-x64/bin/node").string() +
+                "\"\n    },\n    \"zed\": {\n      \"command\": \"z\"\n    }\n  },\n"
+                "  \"theme\": 1.50\n}");
+  EXPECT_EQ(file_bytes(home_.windsurf_file()), current);
+  EXPECT_EQ(file_bytes(home_.cursor_file()), stale);
+  // The entry to compare with is asked for once.
+  EXPECT_EQ(calls_, (std::vector<std::string>{"config", "install", "runtime"}));
+  EXPECT_EQ(capture.messages(), std::vector<std::string>{"refresh_connect: claude"});
+}
+
+TEST_F(ChangeConnectTest, StartLeavesEntriesAloneThatNeedNoRefresh) {
+  const std::string stale_node =
+      (home_.paths().resources() / "node/node-v18.0.0-linux-x64/bin/node").string();
+  struct Case {
+    const char* name;
+    std::string claude;  // the file, in a form that any rewrite would change
+    std::vector<std::string> calls;
+  };
+  const std::string current =
+      R"({"mcpServers":{"ambrin":{"command":")" +
+      (home_.paths().resources() / "node/node-v20.0.0-linux-x64/bin/node").string() +
+      R"(","args":[")" + (home_.paths().app_data() / "mcp-gateway/dist/index.js").string() +
+      R"(",")" + (home_.paths().app_data() / "mcp-proxy/config.json").string() + R"("]}}})";
+  const std::vector<Case> cases = {
+      {"the entry is the one connecting writes", current, {"config", "install", "runtime"}},
+      {"not connected", R"({"mcpServers":{"zed":{"command":"z","args":[]}}})", {}},
+      {"an SSE entry", R"({"mcpServers":{"ambrin":{"url":"http://localhost:1598/sse"}}})", {}},
+      {"no transport", R"({"mcpServers":{"ambrin":{"command":5}}})", {}},
+      {"not JSON", R"({"mcpServers":)", {}},
+  };
+  for (const auto& c : cases) {
+    calls_.clear();
+    put_file(home_.claude_file(), c.claude);
+    refresh_client_entries(home_.paths(), gateway());
+    EXPECT_EQ(file_bytes(home_.claude_file()), c.claude) << c.name;
+    EXPECT_EQ(calls_, c.calls) << c.name;
+  }
+
+  // A runtime folder that cannot be told leaves a stale entry as it is.
+  const std::string stale =
+      R"({"mcpServers":{"ambrin":{"command":")" + stale_node + R"(","args":[]}}})";
+  put_file(home_.claude_file(), stale);
+  versions_broken_ = true;
+  testing::LogCapture capture;
+  refresh_client_entries(home_.paths(), gateway());
+  EXPECT_EQ(file_bytes(home_.claude_file()), stale);
+  EXPECT_EQ(capture.messages(),
+            std::vector<std::string>{
+                "Failed to refresh the client entries: Failed to read versions.json: gone"});
+}
+
 TEST(Connects, AnswersThreeRecordsAlsoWithNoClientInstalled) {
   testing::ClientHome home;
   // Compared as text: the members come in field order.
