@@ -14,7 +14,9 @@ import {
   readdirSync,
   readlinkSync,
   realpathSync,
+  renameSync,
   rmSync,
+  writeFileSync,
 } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
@@ -23,7 +25,7 @@ import { after, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { crc32 } from "node:zlib";
 
-import { gatewayStatus, installPackage, waitForGateway, waitForNoGateway } from "./package.mjs";
+import { gatewayStatus, installPackage, runInstallScript, unpackPackage, waitForGateway, waitForNoGateway } from "./package.mjs";
 import { markedProcesses, startSession } from "./session.mjs";
 
 const archive = process.env.AMBRIN_PACKAGE;
@@ -293,6 +295,52 @@ test("a client's entry names the program through current and still starts the ga
       },
       20_000,
     );
+  } finally {
+    await gateway.close();
+  }
+});
+
+test("a client connected before a release with another Node.js starts the gateway once the program has started again", async () => {
+  const file = join(home, ".config", "Claude", "claude_desktop_config.json");
+  const before = JSON.parse(readFileSync(file, "utf8")).mcpServers.ambrin;
+
+  // The same release, but with the Node.js of one patch version later: its folder and
+  // versions.json say so.
+  const unpacked = unpackPackage(archive, join(root, "later node"));
+  const versionsFile = join(unpacked, "resources", "versions.json");
+  const versions = JSON.parse(readFileSync(versionsFile, "utf8"));
+  const later = versions.node.replace(/\d+$/, (patch) => String(Number(patch) + 1));
+  const runtimes = join(unpacked, "resources", "node");
+  renameSync(join(runtimes, `node-${versions.node}-linux-x64`), join(runtimes, `node-${later}-linux-x64`));
+  writeFileSync(versionsFile, JSON.stringify({ ...versions, node: later }, null, 2));
+  runInstallScript(unpacked, home);
+  assert.ok(!existsSync(before.command), `${before.command} is gone with the release before`);
+
+  await waitForNoGateway(20_000);
+  app = await startSession({ binary: join(data, "ambrin", "current", "ambrin"), env: folders });
+  const entry = await waitFor(
+    "the program did not write the client's entry anew",
+    () => {
+      const now = JSON.parse(readFileSync(file, "utf8")).mcpServers.ambrin;
+      return existsSync(now.command) ? now : undefined;
+    },
+    60_000,
+  );
+  assert.ok(entry.command.includes(`/node-${later}-linux-x64/`), entry.command);
+  assert.deepEqual(entry.args, before.args);
+  await app.stop();
+  app = undefined;
+  killMarked();
+  await waitForNoGateway(20_000);
+
+  const gateway = startClient(entry);
+  try {
+    const initialized = await gateway.request("initialize", {
+      protocolVersion: "2025-03-26",
+      capabilities: {},
+      clientInfo: { name: "client", version: "1" },
+    });
+    assert.ok(initialized.result?.serverInfo, JSON.stringify(initialized));
   } finally {
     await gateway.close();
   }

@@ -7,15 +7,24 @@ import { join } from "node:path";
 const serversUrl = "http://localhost:1598/servers";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Unpacks the archive into `folder` and runs its install script with HOME `home` and no
-// XDG variables, as for a user who never set them.
-export function installPackage(archive, folder, home) {
+// Unpacks the archive into `folder` and answers the package's folder there.
+export function unpackPackage(archive, folder) {
   mkdirSync(folder, { recursive: true });
   execFileSync("tar", ["xzf", archive, "-C", folder]);
-  const tree = readdirSync(folder).find((name) => /^ambrin-\d/.test(name));
+  return join(folder, readdirSync(folder).find((name) => /^ambrin-\d/.test(name)));
+}
+
+// Runs the install script of the unpacked package `unpacked` with HOME `home` and no XDG
+// variables, as for a user who never set them.
+export function runInstallScript(unpacked, home) {
   const env = { ...process.env, HOME: home };
   for (const name of Object.keys(env)) if (name.startsWith("XDG_")) delete env[name];
-  return execFileSync("sh", [join(folder, tree, "install.sh")], { env, encoding: "utf8" });
+  return execFileSync("sh", [join(unpacked, "install.sh")], { env, encoding: "utf8" });
+}
+
+// Unpacks the archive into `folder` and installs it for `home`.
+export function installPackage(archive, folder, home) {
+  return runInstallScript(unpackPackage(archive, folder), home);
 }
 
 export async function gatewayStatus() {
