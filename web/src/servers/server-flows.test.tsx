@@ -21,7 +21,7 @@ const detail = () => screen.getByRole("heading", { level: 1, hidden: true }).par
 const detailButton = (name: string) => within(detail()).getByText(name, { selector: "button" });
 const storedRecord = (entry: CatalogueEntry) => bridge.store("servers.json").get(entry.id) as InstalledServer | undefined;
 const rowOf = (entry: CatalogueEntry) => screen.getAllByTestId("server-row")[builtinCatalogue.servers.findIndex((e) => e.id === entry.id)];
-const commandsCalled = () => bridge.calls.map((call) => call.cmd).filter((cmd) => !cmd.startsWith("plugin:") && cmd !== "read_servers" && cmd !== "catalogue_stamp");
+const commandsCalled = () => bridge.calls.map((call) => call.cmd).filter((cmd) => !cmd.startsWith("plugin:") && cmd !== "read_servers");
 
 async function openPage(entry: CatalogueEntry) {
   renderRoute(`/servers/${entry.id}`);

@@ -167,34 +167,16 @@ describe("re-rendering at 1,000 servers", () => {
     await act(async () => {});
   }
 
-  it("a server switch draws again only the rows that lost and gained the highlight", async () => {
+  it("a server switch reads the catalogue again and draws again only the rows that lost and gained the highlight", async () => {
     await openSettled();
+    const catalogueReads = bridge.callsOf("read_servers").length;
     const before = entriesReads();
     fireEvent.click(drawnRows()[2]);
     await screen.findByRole("heading", { name: CATALOGUE[2].name });
+    await waitFor(() => expect(bridge.callsOf("read_servers").length).toBe(catalogueReads + 1));
     await rowsReadAgain(before);
     await waitFor(() => expect(drawnRows()[2]).toHaveAttribute("data-active", "true"));
     expect(rendered()).toEqual([CATALOGUE[0].id, CATALOGUE[2].id].sort());
-  });
-
-  it("a server switch reads the catalogue document again only after the cache file changed", async () => {
-    let stamp = "1-1";
-    bridge.command("catalogue_stamp", () => stamp);
-    const reads = () => bridge.callsOf("read_servers").length;
-    await openSettled();
-    const before = reads();
-    const entries = entriesReads();
-    fireEvent.click(drawnRows()[2]);
-    await screen.findByRole("heading", { name: CATALOGUE[2].name });
-    await rowsReadAgain(entries);
-    expect(reads()).toBe(before);
-
-    stamp = "1-2";
-    const stamps = bridge.callsOf("catalogue_stamp").length;
-    fireEvent.click(drawnRows()[3]);
-    await screen.findByRole("heading", { name: CATALOGUE[3].name });
-    await waitFor(() => expect(reads()).toBe(before + 1));
-    expect(bridge.callsOf("catalogue_stamp").length).toBeGreaterThan(stamps);
     const shown = drawnRows().map(nameOf);
     expect(shown).toEqual(CATALOGUE.slice(0, shown.length).map((entry) => entry.name));
   });
