@@ -18,6 +18,8 @@ const TOOLS: Tool[] = [
       properties: {
         url: { type: "string", description: "Address to fetch" },
         tags: { type: "array", description: "Labels", items: { type: "string", description: "One label" } },
+        follow: { type: ["boolean", "string"], description: "Whether or where to follow" },
+        ids: { type: "array", description: "Ids", items: { type: ["integer", "string"], description: "One id" } },
         headers: {
           type: "array",
           description: "Request headers",
@@ -25,7 +27,7 @@ const TOOLS: Tool[] = [
             type: "object",
             properties: {
               name: { type: "string", description: "Header name" },
-              value: { type: "string", description: "Header value" },
+              value: { type: ["string", "null"], description: "Header value" },
             },
           },
         },
@@ -189,9 +191,12 @@ describe("tool details", () => {
       "urlstringAddress to fetch",
       "tagsarrayLabels•stringOne label",
       "•stringOne label",
-      "headersarrayRequest headers•namestringHeader name•valuestringHeader value",
+      "followboolean | stringWhether or where to follow",
+      "idsarrayIds•integer | stringOne id",
+      "•integer | stringOne id",
+      "headersarrayRequest headers•namestringHeader name•valuestring | nullHeader value",
       "•namestringHeader name",
-      "•valuestringHeader value",
+      "•valuestring | nullHeader value",
     ]);
   });
 
