@@ -5,6 +5,7 @@ import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type R
 import { Button } from "../components/ui/button";
 import { Separator } from "../components/ui/separator";
 import type { InstalledServer, StatusMap } from "../data/records";
+import { firstServerPageMark } from "../shell/first-page-mark";
 import { StatusDot } from "./status-dot";
 
 export interface ServerListProps {
@@ -26,10 +27,6 @@ interface ServerRowProps {
   onInstall: (row: InstalledServer) => void;
   onUninstall: (row: InstalledServer) => void;
 }
-
-// `make bench` reads this mark: the first server page shown with its data, that is the list's
-// first rows drawn beside the server.
-export const firstServerPageMark = "ambrin:first-server-page";
 
 // Every row has the same height (each line is cut to one) and the same gap to the next, in rem.
 const ROW_REM = 4.75;

@@ -7,7 +7,7 @@ import type { InstalledServer } from "../data/records";
 import { readInstalledServersAhead } from "../data/stores";
 import type { FakeBridge } from "../test/fake-bridge";
 import { builtinEntry, renderRoute, setUpServerPage, stubGatewayStatus } from "../test/render-route";
-import { firstServerPageMark } from "./server-list";
+import { firstServerPageMark } from "../shell/first-page-mark";
 
 const FIRST = builtinCatalogue.servers[0];
 const CLICKHOUSE = builtinEntry("Clickhouse");
