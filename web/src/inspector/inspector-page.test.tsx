@@ -2,10 +2,11 @@ import type { Tool } from "@modelcontextprotocol/sdk/types.js";
 import { createMemoryHistory, RouterProvider } from "@tanstack/react-router";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { setTimeout as sleep } from "node:timers/promises";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { createAppRouter } from "../shell/router";
 import { FakeBridge } from "../test/fake-bridge";
 import { McpSseServer } from "../test/mcp-sse-server";
+import { loadPageModules } from "../test/page-modules";
 
 const FETCH_ID = "8ac3a6e6-4ad9-43f9-9a7b-86a3b9c0d281";
 
@@ -57,6 +58,8 @@ async function until(check: () => boolean) {
 
 const rows = () => within(screen.getByRole("list", { name: "Items" })).getAllByRole("button");
 const details = () => screen.getByRole("region", { name: "Details" });
+
+beforeAll(loadPageModules);
 
 beforeEach(async () => {
   vi.spyOn(console, "log").mockImplementation(() => {});

@@ -1,9 +1,10 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { builtinCatalogue } from "../catalogue/catalogue";
 import type { CatalogueEntry } from "../catalogue/types";
 import type { InstalledServer } from "../data/records";
 import type { FakeBridge } from "../test/fake-bridge";
+import { loadPageModules } from "../test/page-modules";
 import { builtinEntry, renderRoute, setUpServerPage } from "../test/render-route";
 
 const FIRST = builtinCatalogue.servers[0]; // needs its API key
@@ -36,6 +37,8 @@ function pendingInstall() {
   const channelId = () => Number(String(bridge.callsOf("install")[0].channel).replace("__CHANNEL__:", ""));
   return { answer, channelId };
 }
+
+beforeAll(loadPageModules);
 
 beforeEach(() => {
   bridge = setUpServerPage();

@@ -1,11 +1,12 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { createElement, type ComponentProps } from "react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { CatalogueEntry } from "../catalogue/types";
 import type { InstalledServer } from "../data/records";
 import type { FakeBridge } from "../test/fake-bridge";
 import { rowInView, rowTop, setListHeight, STRIDE_PX } from "../test/list-layout";
+import { loadPageModules } from "../test/page-modules";
 import { renderRoute, setUpServerPage, stubGatewayStatus } from "../test/render-route";
 import { defaultRow } from "./server-rows";
 
@@ -53,13 +54,15 @@ function scrollListTo(top: number) {
 }
 
 // Every row of the list, from top to bottom, read a view at a time, and the most rows drawn at once.
+// The list is found once: a role query walks the whole page.
 function readWholeList(): { names: string[]; mostDrawn: number } {
   const names = new Map<number, string>();
   let mostDrawn = 0;
-  const height = parseFloat((list().lastElementChild as HTMLElement).style.height);
+  const element = list();
+  const height = parseFloat((element.lastElementChild as HTMLElement).style.height);
   for (let top = 0; top === 0 || top < height; top += VIEW_PX) {
-    scrollListTo(top);
-    const rows = drawnRows();
+    act(() => element.scrollTo({ top }));
+    const rows = within(element).queryAllByTestId("server-row");
     mostDrawn = Math.max(mostDrawn, rows.length);
     for (const row of rows) names.set(rowTop(row), nameOf(row));
   }
@@ -72,6 +75,8 @@ async function openPage(entry: CatalogueEntry) {
   await waitFor(() => expect(drawnRows().length).toBeGreaterThan(0));
   return router;
 }
+
+beforeAll(loadPageModules);
 
 beforeEach(() => {
   bridge = setUpServerPage().command("read_servers", () => DOCUMENT);

@@ -1,10 +1,11 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { builtinCatalogue } from "../catalogue/catalogue";
 import type { InstalledServer } from "../data/records";
 import type { FakeBridge } from "../test/fake-bridge";
 import { rowInView, rowTop, setListHeight } from "../test/list-layout";
+import { loadPageModules } from "../test/page-modules";
 import { builtinEntry, renderRoute, setUpServerPage, stubGatewayStatus } from "../test/render-route";
 import { defaultRow } from "./server-rows";
 
@@ -36,6 +37,8 @@ async function openAvailable(path?: string) {
   await openPane(path);
   await waitFor(() => expect(within(panel("Available")).getAllByTestId("server-row").length).toBeGreaterThan(0));
 }
+
+beforeAll(loadPageModules);
 
 beforeEach(() => {
   bridge = setUpServerPage();
