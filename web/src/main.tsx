@@ -4,6 +4,9 @@ import "./index.css";
 import { loadCatalogueAhead } from "./catalogue/catalogue";
 import { readInstalledServersAhead } from "./data/stores";
 import { installDragRegions } from "./ipc/drag-region";
+import { firstServerPageMark } from "./shell/first-page-mark";
+import { preloadAfterMark } from "./shell/idle-preload";
+import { laterModules } from "./shell/later-modules";
 import { pathIsUnder } from "./shell/paths";
 import { createAppRouter } from "./shell/router";
 
@@ -14,4 +17,5 @@ if (pathIsUnder(router.history.location.pathname, "/servers")) {
   loadCatalogueAhead();
   void readInstalledServersAhead();
 }
+preloadAfterMark(firstServerPageMark, Object.values(laterModules));
 createRoot(document.getElementById("root") as HTMLElement).render(<RouterProvider router={router} />);

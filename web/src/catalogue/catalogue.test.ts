@@ -136,39 +136,37 @@ describe("loadCatalogue", () => {
     expect(currentCatalogue()).toBe(changed);
   });
 
-  it("reads the document again only when the cache's stamp changes", async () => {
-    let stamp = "100-1";
+  it("reads the document on every load and parses it only when its text has changed", async () => {
     let answer = JSON.stringify({ timestamp: BUILTIN_TIMESTAMP, servers: REMOTE });
-    const bridge = new FakeBridge().install().command("read_servers", () => answer).command("catalogue_stamp", () => stamp);
+    const bridge = new FakeBridge().install().command("read_servers", () => answer);
     const { loadCatalogue, currentCatalogue, builtinCatalogue } = await freshCatalogue();
+    const parses = vi.spyOn(JSON, "parse");
     const reads = () => bridge.callsOf("read_servers").length;
     const first = await loadCatalogue();
     expect(first).toEqual(REMOTE);
     expect(reads()).toBe(1);
+    expect(parses).toHaveBeenCalledTimes(1);
 
+    // The same text again: read, yet answered with the list already in use.
     expect(await loadCatalogue()).toBe(first);
-    expect(reads()).toBe(1);
-    expect(bridge.callsOf("catalogue_stamp")).toHaveLength(2);
-    expect(console.log).toHaveBeenCalledTimes(2);
-
-    // A rewritten file with the same text keeps the list.
-    stamp = "100-2";
     expect(await loadCatalogue()).toBe(first);
-    expect(reads()).toBe(2);
+    expect(reads()).toBe(3);
+    expect(parses).toHaveBeenCalledTimes(1);
 
     const renamed = [{ ...REMOTE[0], name: "Renamed" }];
     answer = JSON.stringify({ timestamp: BUILTIN_TIMESTAMP, servers: renamed });
-    stamp = "107-3";
-    expect(await loadCatalogue()).toEqual(renamed);
-    expect(currentCatalogue()).toEqual(renamed);
-    expect(reads()).toBe(3);
-
-    // No cache file: read as before, answering the built-in list while the remote one stays current.
-    answer = "{}";
-    stamp = "";
-    expect(await loadCatalogue()).toBe(builtinCatalogue.servers);
+    const changed = await loadCatalogue();
+    expect(changed).toEqual(renamed);
+    expect(changed).not.toBe(first);
+    expect(currentCatalogue()).toBe(changed);
     expect(reads()).toBe(4);
-    expect(currentCatalogue()).toEqual(renamed);
+    expect(parses).toHaveBeenCalledTimes(2);
+
+    // No cache file: read as ever, answering the built-in list while the remote one stays current.
+    answer = "{}";
+    expect(await loadCatalogue()).toBe(builtinCatalogue.servers);
+    expect(reads()).toBe(5);
+    expect(currentCatalogue()).toBe(changed);
   });
 });
 

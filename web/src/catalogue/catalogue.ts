@@ -1,4 +1,4 @@
-import { catalogueStamp, readServers } from "../data/commands";
+import { readServers } from "../data/commands";
 import builtin from "./builtin-catalogue.json";
 import type { CatalogueDocument, CatalogueEntry } from "./types";
 
@@ -8,9 +8,8 @@ const BUILTIN_TIME = Date.parse(builtinCatalogue.timestamp);
 // The catalogue the pages share: the built-in list until a remote list is taken into use.
 let current: CatalogueEntry[] = builtinCatalogue.servers;
 // The document text of the remote list in use: the same text again answers that same list, so
-// that the rows and pages built from its entries see nothing changed. With it the cache file's
-// stamp when it was read: while the file keeps that stamp, the text is not read and sent again.
-let inUse: { text: string; stamp?: string } | undefined;
+// that the rows and pages built from its entries see nothing changed, and it is not parsed again.
+let currentText: string | undefined;
 const subscribers = new Set<() => void>();
 
 export function currentCatalogue(): CatalogueEntry[] {
@@ -22,10 +21,10 @@ export function subscribeCatalogue(callback: () => void): () => void {
   return () => subscribers.delete(callback);
 }
 
-function takeIntoUse(servers: CatalogueEntry[], text: string, stamp: string | undefined): CatalogueEntry[] {
+function takeIntoUse(servers: CatalogueEntry[], text: string): CatalogueEntry[] {
   console.log("Using remote servers");
   current = servers;
-  inUse = { text, stamp };
+  currentText = text;
   subscribers.forEach((callback) => callback());
   return servers;
 }
@@ -84,9 +83,6 @@ export function catalogueReadAhead(): CatalogueEntry[] | undefined {
 }
 
 async function readCatalogue(): Promise<CatalogueEntry[]> {
-  // Asked before the text, so that a file replaced in between is read again next time.
-  const stamp = await catalogueStamp().catch(() => undefined);
-  if (inUse && stamp && stamp === inUse.stamp) return takeIntoUse(current, inUse.text, stamp);
   let text: string;
   try {
     text = await readServers();
@@ -94,12 +90,12 @@ async function readCatalogue(): Promise<CatalogueEntry[]> {
     return builtinCatalogue.servers;
   }
   if (!text) return builtinCatalogue.servers;
-  if (text === inUse?.text) return takeIntoUse(current, text, stamp);
+  if (text === currentText) return takeIntoUse(current, text);
   const document = parse(text) as Partial<CatalogueDocument> | null | undefined;
   if (!document || typeof document !== "object" || !document.servers || !document.timestamp) {
     return builtinCatalogue.servers;
   }
   const time = new Date(document.timestamp).getTime();
   if (!(time >= BUILTIN_TIME)) return builtinCatalogue.servers;
-  return takeIntoUse(document.servers, text, stamp);
+  return takeIntoUse(document.servers, text);
 }

@@ -1,8 +1,9 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { toast, Toaster } from "../components/ui/toaster";
 import type { AppInfo } from "../data/connects";
 import { FakeBridge } from "../test/fake-bridge";
+import { loadPageModules } from "../test/page-modules";
 import { ConnectsPage } from "./connects-page";
 
 const client = (id: string, name: string, available: boolean, enabled: boolean): AppInfo => ({
@@ -34,6 +35,8 @@ function show() {
 }
 
 const tiles = () => screen.queryAllByRole("button", { name: /Claude Desktop|Windsurf|Cursor/ });
+
+beforeAll(loadPageModules);
 
 beforeEach(() => {
   vi.spyOn(console, "error").mockImplementation(() => {});

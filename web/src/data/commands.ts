@@ -8,11 +8,6 @@ export function readServers(): Promise<string> {
   return invoke<string>("read_servers");
 }
 
-// A text that changes whenever the cached catalogue file does; empty when there is none.
-export function catalogueStamp(): Promise<string> {
-  return invoke<string>("catalogue_stamp");
-}
-
 export function reload(): Promise<string> {
   return invoke<string>("reload");
 }

@@ -2,10 +2,11 @@ import type { Tool } from "@modelcontextprotocol/sdk/types.js";
 import { createMemoryHistory, RouterProvider } from "@tanstack/react-router";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { setTimeout as sleep } from "node:timers/promises";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { createAppRouter } from "../shell/router";
 import { FakeBridge } from "../test/fake-bridge";
 import { McpSseServer } from "../test/mcp-sse-server";
+import { loadPageModules } from "../test/page-modules";
 
 const FETCH_ID = "8ac3a6e6-4ad9-43f9-9a7b-86a3b9c0d281";
 
@@ -18,6 +19,8 @@ const TOOLS: Tool[] = [
       properties: {
         url: { type: "string", description: "Address to fetch" },
         tags: { type: "array", description: "Labels", items: { type: "string", description: "One label" } },
+        follow: { type: ["boolean", "string"], description: "Whether or where to follow" },
+        ids: { type: "array", description: "Ids", items: { type: ["integer", "string"], description: "One id" } },
         headers: {
           type: "array",
           description: "Request headers",
@@ -25,7 +28,7 @@ const TOOLS: Tool[] = [
             type: "object",
             properties: {
               name: { type: "string", description: "Header name" },
-              value: { type: "string", description: "Header value" },
+              value: { type: ["string", "null"], description: "Header value" },
             },
           },
         },
@@ -55,6 +58,8 @@ async function until(check: () => boolean) {
 
 const rows = () => within(screen.getByRole("list", { name: "Items" })).getAllByRole("button");
 const details = () => screen.getByRole("region", { name: "Details" });
+
+beforeAll(loadPageModules);
 
 beforeEach(async () => {
   vi.spyOn(console, "log").mockImplementation(() => {});
@@ -189,9 +194,12 @@ describe("tool details", () => {
       "urlstringAddress to fetch",
       "tagsarrayLabels•stringOne label",
       "•stringOne label",
-      "headersarrayRequest headers•namestringHeader name•valuestringHeader value",
+      "followboolean | stringWhether or where to follow",
+      "idsarrayIds•integer | stringOne id",
+      "•integer | stringOne id",
+      "headersarrayRequest headers•namestringHeader name•valuestring | nullHeader value",
       "•namestringHeader name",
-      "•valuestringHeader value",
+      "•valuestring | nullHeader value",
     ]);
   });
 

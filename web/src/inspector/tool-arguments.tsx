@@ -1,12 +1,17 @@
 // The parts of a JSON schema that the arguments view shows.
 export interface SchemaProperty {
-  type?: string;
+  // One type, or a list of the types a value may take.
+  type?: string | string[];
   description?: string;
   items?: SchemaProperty & { properties?: Record<string, SchemaProperty> };
 }
 
-function TypeBadge({ type }: { type?: string }) {
-  return <span className="rounded border px-1 text-xs">{type}</span>;
+function typeText(type: SchemaProperty["type"]): string | undefined {
+  return Array.isArray(type) ? type.join(" | ") : type;
+}
+
+function TypeBadge({ type }: { type: SchemaProperty["type"] }) {
+  return <span className="rounded border px-1 text-xs">{typeText(type)}</span>;
 }
 
 function ItemLines({ items }: { items: NonNullable<SchemaProperty["items"]> }) {
@@ -14,7 +19,7 @@ function ItemLines({ items }: { items: NonNullable<SchemaProperty["items"]> }) {
     return (
       <li className="flex items-center gap-1 text-xs">
         <span aria-hidden>•</span>
-        <span>{items.type}</span>
+        <span>{typeText(items.type)}</span>
         <span>{items.description}</span>
       </li>
     );

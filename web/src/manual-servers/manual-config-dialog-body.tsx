@@ -7,6 +7,7 @@ import {
   AlertDialogDescription,
   AlertDialogTitle,
 } from "../components/ui/alert-dialog";
+import { laterModules } from "../shell/later-modules";
 import { addManualServer, NO_SERVER, saveManualServer, type ManualServerDocument } from "../data/manual-servers";
 import { ErrorNote } from "./error-note";
 import type { CloseCompletion } from "./json-editor";
@@ -14,7 +15,7 @@ import { checkManualConfig } from "./manual-config-schema";
 import { firstPastedName } from "./pasted-names";
 
 // The code editor is large; it loads when a dialog first opens.
-const JsonEditor = lazy(() => import("./json-editor").then((module) => ({ default: module.JsonEditor })));
+const JsonEditor = lazy(() => laterModules.jsonEditor().then((module) => ({ default: module.JsonEditor })));
 
 const EXAMPLE = JSON.stringify({ mcpServers: { fetch: { command: "uvx", args: ["mcp-server-fetch"] } } }, null, 2);
 

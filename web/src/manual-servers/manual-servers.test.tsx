@@ -1,9 +1,10 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { EditorView } from "@uiw/react-codemirror";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { builtinCatalogue } from "../catalogue/catalogue";
 import type { FakeBridge } from "../test/fake-bridge";
+import { loadPageModules } from "../test/page-modules";
 import { editorText, pasteIntoEditor, renderRoute, setUpServerPage } from "../test/render-route";
 import { shortened } from "./error-note";
 
@@ -34,6 +35,8 @@ async function openEditDialog(name: string) {
   await screen.findByRole("alertdialog");
   await waitFor(() => expect(document.querySelector(".cm-content")).not.toBeNull());
 }
+
+beforeAll(loadPageModules);
 
 beforeEach(() => {
   bridge = setUpServerPage();

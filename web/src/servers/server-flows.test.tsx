@@ -1,9 +1,10 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { builtinCatalogue } from "../catalogue/catalogue";
 import type { CatalogueEntry } from "../catalogue/types";
 import type { InstalledServer } from "../data/records";
 import type { FakeBridge } from "../test/fake-bridge";
+import { loadPageModules } from "../test/page-modules";
 import { builtinEntry, renderRoute, setUpServerPage } from "../test/render-route";
 
 const FIRST = builtinCatalogue.servers[0]; // needs its API key
@@ -21,7 +22,7 @@ const detail = () => screen.getByRole("heading", { level: 1, hidden: true }).par
 const detailButton = (name: string) => within(detail()).getByText(name, { selector: "button" });
 const storedRecord = (entry: CatalogueEntry) => bridge.store("servers.json").get(entry.id) as InstalledServer | undefined;
 const rowOf = (entry: CatalogueEntry) => screen.getAllByTestId("server-row")[builtinCatalogue.servers.findIndex((e) => e.id === entry.id)];
-const commandsCalled = () => bridge.calls.map((call) => call.cmd).filter((cmd) => !cmd.startsWith("plugin:") && cmd !== "read_servers" && cmd !== "catalogue_stamp");
+const commandsCalled = () => bridge.calls.map((call) => call.cmd).filter((cmd) => !cmd.startsWith("plugin:") && cmd !== "read_servers");
 
 async function openPage(entry: CatalogueEntry) {
   renderRoute(`/servers/${entry.id}`);
@@ -36,6 +37,8 @@ function pendingInstall() {
   const channelId = () => Number(String(bridge.callsOf("install")[0].channel).replace("__CHANNEL__:", ""));
   return { answer, channelId };
 }
+
+beforeAll(loadPageModules);
 
 beforeEach(() => {
   bridge = setUpServerPage();

@@ -1,11 +1,12 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { createElement, type ComponentProps } from "react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { CatalogueEntry } from "../catalogue/types";
 import type { InstalledServer } from "../data/records";
 import type { FakeBridge } from "../test/fake-bridge";
-import { setListHeight } from "../test/list-layout";
+import { rowInView, rowTop, setListHeight, STRIDE_PX } from "../test/list-layout";
+import { loadPageModules } from "../test/page-modules";
 import { renderRoute, setUpServerPage, stubGatewayStatus } from "../test/render-route";
 import { defaultRow } from "./server-rows";
 
@@ -24,9 +25,6 @@ vi.mock("@tanstack/react-router", async (importOriginal) => {
 
 const COUNT = 1000;
 const VIEW_PX = 600;
-// Rows 4.75rem high with 0.25rem between them, at 16 px to the rem.
-const ROW_PX = 76;
-const STRIDE_PX = 80;
 // The rows a view of VIEW_PX can show, and the few drawn beyond each edge.
 const MOST_DRAWN = Math.ceil(VIEW_PX / STRIDE_PX) + 1 + 2 * 4;
 
@@ -50,23 +48,23 @@ let bridge: FakeBridge;
 const list = () => within(screen.getByRole("tabpanel", { name: "Available" })).getByTestId("server-list");
 const drawnRows = () => within(list()).queryAllByTestId("server-row");
 const nameOf = (row: HTMLElement) => row.querySelector(".font-medium")!.textContent!;
-// Where a drawn row's top lies within the list's content.
-const topOf = (row: HTMLElement) => Number(/translateY\((-?[\d.]+)px\)/.exec(row.parentElement!.style.transform)![1]);
 
 function scrollListTo(top: number) {
   act(() => list().scrollTo({ top }));
 }
 
 // Every row of the list, from top to bottom, read a view at a time, and the most rows drawn at once.
+// The list is found once: a role query walks the whole page.
 function readWholeList(): { names: string[]; mostDrawn: number } {
   const names = new Map<number, string>();
   let mostDrawn = 0;
-  const height = parseFloat((list().lastElementChild as HTMLElement).style.height);
+  const element = list();
+  const height = parseFloat((element.lastElementChild as HTMLElement).style.height);
   for (let top = 0; top === 0 || top < height; top += VIEW_PX) {
-    scrollListTo(top);
-    const rows = drawnRows();
+    act(() => element.scrollTo({ top }));
+    const rows = within(element).queryAllByTestId("server-row");
     mostDrawn = Math.max(mostDrawn, rows.length);
-    for (const row of rows) names.set(topOf(row), nameOf(row));
+    for (const row of rows) names.set(rowTop(row), nameOf(row));
   }
   return { names: [...names.entries()].sort(([a], [b]) => a - b).map(([, name]) => name), mostDrawn };
 }
@@ -77,6 +75,8 @@ async function openPage(entry: CatalogueEntry) {
   await waitFor(() => expect(drawnRows().length).toBeGreaterThan(0));
   return router;
 }
+
+beforeAll(loadPageModules);
 
 beforeEach(() => {
   bridge = setUpServerPage().command("read_servers", () => DOCUMENT);
@@ -121,9 +121,8 @@ describe("server list of 1,000 servers", () => {
     const active = drawnRows().find((row) => row.dataset.active === "true")!;
     expect(nameOf(active)).toBe(far.name);
     const top = list().scrollTop;
-    expect(topOf(active)).toBe(800 * STRIDE_PX);
-    expect(topOf(active)).toBeGreaterThanOrEqual(top);
-    expect(topOf(active) + ROW_PX).toBeLessThanOrEqual(top + VIEW_PX);
+    expect(rowTop(active)).toBe(800 * STRIDE_PX);
+    expect(rowInView(active)).toBe(true);
     expect(scrolls).toHaveBeenCalledWith(expect.objectContaining({ top }));
 
     const next = drawnRows().find((row) => nameOf(row) === CATALOGUE[798].name)!;
@@ -131,6 +130,25 @@ describe("server list of 1,000 servers", () => {
     await screen.findByRole("heading", { name: CATALOGUE[798].name });
     await waitFor(() => expect(next).toHaveAttribute("data-active", "true"));
     expect(list().scrollTop).toBe(top);
+  });
+
+  it("a search shows its first results wherever the list was scrolled, and clearing it shows the server opened from them", async () => {
+    const user = userEvent.setup({ delay: null });
+    await openPage(CATALOGUE[0]);
+    scrollListTo(COUNT * STRIDE_PX);
+    await user.type(screen.getByPlaceholderText("Search"), "Tool 64");
+    const first = CATALOGUE.find((entry) => entry.name.startsWith("Tool 64"))!;
+    await waitFor(() => expect(list().scrollTop).toBe(0));
+    const top = drawnRows().find((row) => rowTop(row) === 0)!;
+    expect(nameOf(top)).toBe(first.name);
+
+    fireEvent.click(top);
+    await screen.findByRole("heading", { name: first.name });
+    await user.clear(screen.getByPlaceholderText("Search"));
+    await waitFor(() => expect(drawnRows().find((row) => row.dataset.active === "true")).toHaveTextContent(first.name));
+    const active = drawnRows().find((row) => row.dataset.active === "true")!;
+    expect(rowTop(active)).toBe(CATALOGUE.indexOf(first) * STRIDE_PX);
+    expect(rowInView(active)).toBe(true);
   });
 
   it("scrolls to the active row again when the Available tab is shown again", async () => {
@@ -167,34 +185,16 @@ describe("re-rendering at 1,000 servers", () => {
     await act(async () => {});
   }
 
-  it("a server switch draws again only the rows that lost and gained the highlight", async () => {
+  it("a server switch reads the catalogue again and draws again only the rows that lost and gained the highlight", async () => {
     await openSettled();
+    const catalogueReads = bridge.callsOf("read_servers").length;
     const before = entriesReads();
     fireEvent.click(drawnRows()[2]);
     await screen.findByRole("heading", { name: CATALOGUE[2].name });
+    await waitFor(() => expect(bridge.callsOf("read_servers").length).toBe(catalogueReads + 1));
     await rowsReadAgain(before);
     await waitFor(() => expect(drawnRows()[2]).toHaveAttribute("data-active", "true"));
     expect(rendered()).toEqual([CATALOGUE[0].id, CATALOGUE[2].id].sort());
-  });
-
-  it("a server switch reads the catalogue document again only after the cache file changed", async () => {
-    let stamp = "1-1";
-    bridge.command("catalogue_stamp", () => stamp);
-    const reads = () => bridge.callsOf("read_servers").length;
-    await openSettled();
-    const before = reads();
-    const entries = entriesReads();
-    fireEvent.click(drawnRows()[2]);
-    await screen.findByRole("heading", { name: CATALOGUE[2].name });
-    await rowsReadAgain(entries);
-    expect(reads()).toBe(before);
-
-    stamp = "1-2";
-    const stamps = bridge.callsOf("catalogue_stamp").length;
-    fireEvent.click(drawnRows()[3]);
-    await screen.findByRole("heading", { name: CATALOGUE[3].name });
-    await waitFor(() => expect(reads()).toBe(before + 1));
-    expect(bridge.callsOf("catalogue_stamp").length).toBeGreaterThan(stamps);
     const shown = drawnRows().map(nameOf);
     expect(shown).toEqual(CATALOGUE.slice(0, shown.length).map((entry) => entry.name));
   });

@@ -5,6 +5,7 @@ import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type R
 import { Button } from "../components/ui/button";
 import { Separator } from "../components/ui/separator";
 import type { InstalledServer, StatusMap } from "../data/records";
+import { firstServerPageMark } from "../shell/first-page-mark";
 import { StatusDot } from "./status-dot";
 
 export interface ServerListProps {
@@ -15,6 +16,8 @@ export interface ServerListProps {
   onUninstall: (row: InstalledServer) => void;
   // Shown above the rows, scrolling with them.
   header?: ReactNode;
+  // The search text the servers were found by; blank when they are not searched.
+  search?: string;
 }
 
 interface ServerRowProps {
@@ -24,10 +27,6 @@ interface ServerRowProps {
   onInstall: (row: InstalledServer) => void;
   onUninstall: (row: InstalledServer) => void;
 }
-
-// `make bench` reads this mark: the first server page shown with its data, that is the list's
-// first rows drawn beside the server.
-export const firstServerPageMark = "ambrin:first-server-page";
 
 // Every row has the same height (each line is cut to one) and the same gap to the next, in rem.
 const ROW_REM = 4.75;
@@ -106,8 +105,17 @@ function useHeight(): [number, (element: HTMLElement | null) => void] {
 }
 
 // The rows of catalogue servers in their own scrolling area, drawing only the rows in view.
-// The active row is scrolled into view when it first shows in the list and whenever it changes.
-export const ServerList = memo(function ServerList({ servers, serversState, activeServerId, onInstall, onUninstall, header }: ServerListProps) {
+// The active row is scrolled into view when it first shows in the list, whenever it changes and
+// when a search is cleared; a new search shows its first results.
+export const ServerList = memo(function ServerList({
+  servers,
+  serversState,
+  activeServerId,
+  onInstall,
+  onUninstall,
+  header,
+  search = "",
+}: ServerListProps) {
   const scrollRef = useRef<HTMLDivElement>(null);
   const [rem] = useState(rootFontSize);
   const [headerHeight, headerRef] = useHeight();
@@ -132,12 +140,19 @@ export const ServerList = memo(function ServerList({ servers, serversState, acti
   });
 
   const activeIndex = servers.findIndex((row) => row.metadata.id === activeServerId);
-  const shownActive = useRef<string>(undefined);
+  // What the list last scrolled for. A list shown during a search starts at that search's results.
+  const scrolledFor = useRef<{ search: string; active?: string }>({ search: "" });
   useEffect(() => {
-    if (activeIndex < 0 || shownActive.current === activeServerId) return;
-    shownActive.current = activeServerId;
-    virtualizer.scrollToIndex(activeIndex);
-  }, [activeIndex, activeServerId, virtualizer]);
+    const last = scrolledFor.current;
+    const newSearch = search !== last.search;
+    if (!newSearch && (activeIndex < 0 || last.active === activeServerId)) return;
+    scrolledFor.current = { search, active: activeIndex < 0 ? last.active : activeServerId };
+    // Rows that replace others are shown at once: a smooth scroll would pass under the pointer.
+    const replaced = newSearch ? ({ behavior: "instant" } as const) : undefined;
+    const searched = newSearch && search.trim() !== "";
+    if (activeIndex >= 0 && !searched) virtualizer.scrollToIndex(activeIndex, replaced);
+    else virtualizer.scrollToOffset(0, replaced);
+  }, [activeIndex, activeServerId, search, virtualizer]);
 
   return (
     <div

@@ -1,13 +1,14 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { builtinCatalogue, catalogueReadAhead, loadCatalogueAhead } from "../catalogue/catalogue";
 import type { CatalogueEntry } from "../catalogue/types";
 import type { InstalledServer } from "../data/records";
 import { readInstalledServersAhead } from "../data/stores";
+import { firstServerPageMark } from "../shell/first-page-mark";
 import type { FakeBridge } from "../test/fake-bridge";
+import { loadPageModules } from "../test/page-modules";
 import { builtinEntry, renderRoute, setUpServerPage, stubGatewayStatus } from "../test/render-route";
-import { firstServerPageMark } from "./server-list";
 
 const FIRST = builtinCatalogue.servers[0];
 const CLICKHOUSE = builtinEntry("Clickhouse");
@@ -31,6 +32,8 @@ const field = (label: string) => screen.getByLabelText(label);
 // Role queries over the whole page with its server list are slow in jsdom.
 const updateButton = () => screen.getByText("Update settings", { selector: "button" });
 const detail = () => screen.getByRole("heading", { level: 1 }).parentElement!;
+
+beforeAll(loadPageModules);
 
 beforeEach(() => {
   bridge = setUpServerPage();

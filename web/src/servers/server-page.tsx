@@ -10,6 +10,7 @@ import { reloadGateway } from "../data/reload-gateway";
 import { installedServers, takeInstalledServersAhead } from "../data/stores";
 import { sameJson } from "../lib/same-json";
 import { EmptyPanel } from "../shell/empty-panel";
+import { laterModules } from "../shell/later-modules";
 import { ServerDetails } from "./server-details";
 import { disabledRecord, emptyRecord, enabledRecord, removeInstalledServer, requiresNoSettings } from "./server-records";
 import { ServersPane } from "./servers-pane";
@@ -17,9 +18,9 @@ import { clearSettingError, settingDefaults, type SettingErrors, type SettingVal
 import { useInstallFlow } from "./use-install-flow";
 import { useServerStatus } from "./use-server-status";
 
-const InstallDialog = lazyDialog(() => import("./install-dialog").then((module) => module.InstallDialog));
+const InstallDialog = lazyDialog(() => laterModules.installDialog().then((module) => module.InstallDialog));
 // The settings check and its schema library load with the first submission.
-const settingsChecker = () => import("./settings/check-settings").then((module) => module.checkSettings);
+const settingsChecker = () => laterModules.settingsCheck().then((module) => module.checkSettings);
 
 function pageValues(entry: CatalogueEntry, record: InstalledServer | undefined): SettingValues {
   const defaults = settingDefaults(entry);

@@ -1,9 +1,11 @@
-import { fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { builtinCatalogue } from "../catalogue/catalogue";
 import type { InstalledServer } from "../data/records";
 import type { FakeBridge } from "../test/fake-bridge";
+import { rowInView, rowTop, setListHeight } from "../test/list-layout";
+import { loadPageModules } from "../test/page-modules";
 import { builtinEntry, renderRoute, setUpServerPage, stubGatewayStatus } from "../test/render-route";
 import { defaultRow } from "./server-rows";
 
@@ -35,6 +37,8 @@ async function openAvailable(path?: string) {
   await openPane(path);
   await waitFor(() => expect(within(panel("Available")).getAllByTestId("server-row").length).toBeGreaterThan(0));
 }
+
+beforeAll(loadPageModules);
 
 beforeEach(() => {
   bridge = setUpServerPage();
@@ -75,6 +79,42 @@ describe("server list", () => {
     await user.clear(screen.getByPlaceholderText("Search"));
     await user.type(screen.getByPlaceholderText("Search"), "   ");
     expect(rowNames(panel("Available"))).toHaveLength(builtinCatalogue.servers.length);
+  });
+
+  describe("in a list taller than its view", () => {
+    const list = () => within(panel("Available")).getByTestId("server-list");
+    const activeRow = () => within(list()).queryAllByTestId("server-row").find((row) => row.dataset.active === "true");
+
+    beforeEach(() => setListHeight(600));
+
+    it("shows a search's first results after the list was scrolled to its end", async () => {
+      const user = userEvent.setup();
+      await openAvailable();
+      act(() => list().scrollTo({ top: list().scrollHeight }));
+      expect(list().scrollTop).toBeGreaterThan(0);
+
+      await user.type(screen.getByPlaceholderText("Search"), "anthropic");
+      await waitFor(() => expect(list().scrollTop).toBe(0));
+      const rows = within(list()).getAllByTestId("server-row");
+      const first = rows.find((row) => rowTop(row) === 0)!;
+      expect(first).toHaveTextContent("AWS KB Retrieval");
+      expect(rowInView(first)).toBe(true);
+    });
+
+    it("shows the open server's row when the search it was found by is cleared", async () => {
+      const user = userEvent.setup();
+      await openAvailable();
+      await user.type(screen.getByPlaceholderText("Search"), "file");
+      await waitFor(() => expect(rowNames(panel("Available"))).toEqual(["Filesystem"]));
+      await user.click(within(list()).getByTestId("server-row"));
+      await screen.findByRole("heading", { name: "Filesystem" });
+
+      await user.clear(screen.getByPlaceholderText("Search"));
+      await waitFor(() => expect(rowNames(panel("Available")).length).toBeGreaterThan(1));
+      await waitFor(() => expect(activeRow()).toHaveTextContent("Filesystem"));
+      expect(rowInView(activeRow()!)).toBe(true);
+      expect(list().scrollTop).toBeGreaterThan(0);
+    });
   });
 
   it("lists manual servers and then the installed catalogue servers on the Installed tab", async () => {

@@ -58,7 +58,7 @@ export function ServersPane({ firstStored, semaphore, serversState, onInstall, o
   const found = useMemo(() => searchRows(rows, searchText), [rows, searchText]);
   const installed = useMemo(() => rows.filter((row) => row.installed), [rows]);
   const manualServers = useMemo(() => <ManualServerList serversState={serversState} />, [serversState]);
-  const list = (servers: InstalledServer[], header?: ReactNode) => (
+  const list = (servers: InstalledServer[], { header, search }: { header?: ReactNode; search?: string }) => (
     <ServerList
       servers={servers}
       serversState={serversState}
@@ -66,6 +66,7 @@ export function ServersPane({ firstStored, semaphore, serversState, onInstall, o
       onInstall={install}
       onUninstall={uninstall}
       header={header}
+      search={search}
     />
   );
 
@@ -105,8 +106,8 @@ export function ServersPane({ firstStored, semaphore, serversState, onInstall, o
             <TabsTrigger value="available">Available</TabsTrigger>
             <TabsTrigger value="installed">Installed</TabsTrigger>
           </TabsList>
-          <TabsContent value="available">{list(found)}</TabsContent>
-          <TabsContent value="installed">{list(installed, manualServers)}</TabsContent>
+          <TabsContent value="available">{list(found, { search: searchText })}</TabsContent>
+          <TabsContent value="installed">{list(installed, { header: manualServers })}</TabsContent>
         </Tabs>
         <ManualConfigDialog open={addOpen} onOpenChange={setAddOpen} />
       </div>

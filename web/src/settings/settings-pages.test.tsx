@@ -1,8 +1,9 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { Toaster } from "../components/ui/toaster";
 import type { DownloadEvent, Update } from "../ipc/updater";
 import { FakeBridge } from "../test/fake-bridge";
+import { loadPageModules } from "../test/page-modules";
 import { AboutPage } from "./about-page";
 import { GeneralPage } from "./general-page";
 import { progressPercent } from "./use-update";
@@ -57,6 +58,8 @@ function showAbout() {
 
 const updates = () => screen.getByRole("region", { name: "Updates" });
 const checkButton = () => within(updates()).getByRole("button", { name: /Check for updates|Downloading/ });
+
+beforeAll(loadPageModules);
 
 beforeEach(() => {
   vi.spyOn(console, "error").mockImplementation(() => {});

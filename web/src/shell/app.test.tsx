@@ -1,7 +1,8 @@
 import { createMemoryHistory, RouterProvider } from "@tanstack/react-router";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeBridge } from "../test/fake-bridge";
+import { loadPageModules } from "../test/page-modules";
 import { createAppRouter } from "./router";
 
 const FIRST_ID = "d875bb55-aec8-4d66-bb4a-9e51a3c18d68";
@@ -14,6 +15,8 @@ function startAt(path: string) {
 }
 
 let bridge: FakeBridge;
+
+beforeAll(loadPageModules);
 
 beforeEach(() => {
   bridge = new FakeBridge().install().command("read_servers", () => "{}").command("reload", () => "started");

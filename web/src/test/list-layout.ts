@@ -14,6 +14,22 @@ export function resetListLayout() {
   listHeight = TALL_PX;
 }
 
+// Server rows are 4.75rem high with 0.25rem between them, at jsdom's 16 px to the rem.
+export const ROW_PX = 76;
+export const STRIDE_PX = 80;
+
+// Where a drawn row's top lies within the list's content.
+export function rowTop(row: HTMLElement): number {
+  return Number(/translateY\((-?[\d.]+)px\)/.exec(row.parentElement!.style.transform)![1]);
+}
+
+// Whether a drawn row lies wholly within the view of its scrolled list.
+export function rowInView(row: HTMLElement): boolean {
+  const list = row.closest<HTMLElement>("[data-testid=server-list]")!;
+  const top = rowTop(row);
+  return top >= list.scrollTop && top + ROW_PX <= list.scrollTop + list.clientHeight;
+}
+
 const isList = (element: Element) => element instanceof HTMLElement && element.dataset.testid === "server-list";
 const contentHeight = (list: Element) => parseFloat((list.lastElementChild as HTMLElement | null)?.style.height ?? "") || 0;
 

@@ -17,7 +17,8 @@ window.matchMedia ??= (query: string) =>
     dispatchEvent: () => false,
   }) as MediaQueryList;
 
-// The first visit of a route loads its module, which takes a while under a full parallel run.
+// Role queries walk the whole page, which takes long on a busy machine. What the pages load on
+// first use is not waited for here: page tests load it before they start (test/page-modules.ts).
 configure({ asyncUtilTimeout: 3000 });
 
 // jsdom lays nothing out: the install log scrolls its end into view, and CodeMirror

@@ -2,6 +2,7 @@ import { Slot } from "@radix-ui/react-slot";
 import { PanelLeft } from "lucide-react";
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ComponentProps, type CSSProperties } from "react";
 import { cn } from "../../lib/utils";
+import { laterModules } from "../../shell/later-modules";
 import { Button } from "./button";
 import { lazyDialog } from "./lazy-dialog";
 
@@ -13,7 +14,7 @@ export const SIDEBAR_COOKIE_NAME = "sidebar_state";
 export const SIDEBAR_COOKIE_MAX_AGE = 604800;
 const SIDEBAR_KEYBOARD_SHORTCUT = "b";
 
-const SidebarSheet = lazyDialog(() => import("./sidebar-sheet").then((module) => module.SidebarSheet));
+const SidebarSheet = lazyDialog(() => laterModules.sidebarSheet().then((module) => module.SidebarSheet));
 
 interface SidebarState {
   open: boolean;

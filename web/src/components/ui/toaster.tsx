@@ -1,7 +1,8 @@
 import { lazy, Suspense, useSyncExternalStore } from "react";
+import { laterModules } from "../../shell/later-modules";
 
 // The toast library loads with the first toast; until then the toast area is empty.
-const library = () => import("sonner");
+const library = laterModules.toasts;
 
 let used = false;
 const listeners = new Set<() => void>();
