@@ -197,22 +197,49 @@ test("the new tree is synced to the disk before current names it", () => {
   assert.ok(switched > synced, `current was switched before the sync:\n${calls.join("\n")}`);
 });
 
-test("installing an older version over a newer one says so", () => {
-  const cases = [
-    { installed: "0.5.2", next: "0.5.1", warns: true },
-    { installed: "0.5.10", next: "0.5.9", warns: true },
-    { installed: "1.0.0", next: "0.9.9", warns: true },
-    { installed: "0.5.9", next: "0.5.10", warns: false },
-    { installed: "0.5.1", next: "0.5.1", warns: false },
-    { installed: "0.5.1", next: "0.6.0", warns: false },
+test("installing an older version over a newer one says so, in the order of the program's updater", () => {
+  // Each ranks below the next.
+  const chain = ["1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0"];
+  const below = [
+    ...chain.slice(1).map((higher, i) => [chain[i], higher]),
+    ["0.5.1", "0.5.2"],
+    ["0.5.9", "0.5.10"],
+    ["0.5.1", "0.6.0"],
+    ["0.6.0-rc.1", "0.6.0"],
+    ["0.6.0-rc.2", "0.6.0-rc.10"],
+    ["0.9.9", "0.10.0"],
+    ["0.9.9", "1.0.0"],
+    ["0.10.0", "1.0.0-alpha"],
+    ["1.0.0-beta.2", "1.0.0-beta-2"],
+    ["v0.9.0", "0.10.0"],
+    ["1.0.0+build.9", "1.0.1"],
   ];
-  for (const { installed, next, warns } of cases) {
-    const user = makeUser();
-    install(makePackage(installed), user);
+  // Ranked the same: a leading "v" and build metadata do not count.
+  const same = [
+    ["0.5.1", "0.5.1"],
+    ["1.0.0", "v1.0.0"],
+    ["1.0.0+build.1", "1.0.0+build.2"],
+    ["1.0.0-rc.1", "1.0.0-rc.1+build.1"],
+  ];
+  const warning = (installed, next) => `Ambrin ${installed} is installed; installing the older version ${next} in its place.`;
+  const check = (user, installed, next, warns) => {
     const output = install(makePackage(next), user);
-    const warning = `Ambrin ${installed} is installed; installing the older version ${next} in its place.`;
-    assert.equal(output.includes(warning), warns, `${installed} then ${next}:\n${output}`);
+    const what = `${installed} then ${next}:\n${output}`;
+    if (warns) assert.ok(output.includes(warning(installed, next)), what);
+    else assert.doesNotMatch(output, /older version/, what);
     assert.equal(readFileSync(join(user.root, "current", "version"), "utf8"), `${next}\n`);
+  };
+  for (const [lower, higher] of below) {
+    const user = makeUser();
+    install(makePackage(higher), user);
+    check(user, higher, lower, true);
+    check(user, lower, higher, false);
+  }
+  for (const [one, other] of same) {
+    const user = makeUser();
+    install(makePackage(one), user);
+    check(user, one, other, false);
+    check(user, other, one, false);
   }
 });
 
