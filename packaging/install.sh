@@ -79,8 +79,30 @@ version_below() {
 }
 
 tree=$(mktemp -d "$releases/tree.XXXXXX")
-trap 'rm -rf "$tree"' EXIT
-cp -a "$here/." "$tree/"
+copy=
+# An install that fails or is stopped leaves no partial tree behind; once current names the
+# tree, it stays. The copy runs in the background, so that a signal is taken at once rather
+# than when the copy is done; the install then still ends by that signal (which frees the lock).
+discard() {
+  if [ -n "$copy" ]; then
+    kill "$copy" 2>/dev/null || true
+    wait "$copy" || true
+  fi
+  [ "$(readlink "$root/current" 2>/dev/null)" = "releases/${tree##*/}" ] || rm -rf "$tree"
+}
+stopped() {
+  discard
+  trap - "$1" EXIT
+  kill -s "$1" $$
+}
+trap discard EXIT
+for signal in HUP INT TERM; do
+  trap "stopped $signal" "$signal"
+done
+cp -a "$here/." "$tree/" &
+copy=$!
+wait "$copy"
+copy=
 chmod 755 "$tree"
 
 previous=$(readlink "$root/current" 2>/dev/null || true)
@@ -97,7 +119,6 @@ rm -f "$root/current.new"
 ln -s "releases/${tree##*/}" "$root/current.new"
 mv -T "$root/current.new" "$root/current"
 sync "$root"
-trap - EXIT
 
 # Trees go unless the link names them now or named them before, or a running process (the
 # program, a gateway a client started) executes from them; so do partial trees of installs

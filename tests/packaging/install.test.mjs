@@ -72,13 +72,15 @@ function argv(pkg, command = []) {
   return [program, args];
 }
 
-function startInstall(pkg, user) {
-  const child = track(spawn(...argv(pkg), { env: user.env, cwd: user.home }));
+// With `detached`, the install leads a process group of its own, as a command started from a
+// terminal does.
+function startInstall(pkg, user, { detached = false } = {}) {
+  const child = track(spawn(...argv(pkg), { env: user.env, cwd: user.home, detached }));
   let output = "";
   child.stdout.on("data", (d) => (output += d));
   child.stderr.on("data", (d) => (output += d));
   // "close": the output has been read to its end.
-  const exited = once(child, "close").then(([code]) => ({ code, output }));
+  const exited = once(child, "close").then(([code, signal]) => ({ code, signal, output }));
   return { child, exited, output: () => output };
 }
 
@@ -240,6 +242,67 @@ test("installing an older version over a newer one says so, in the order of the 
     install(makePackage(one), user);
     check(user, one, other, false);
     check(user, other, one, false);
+  }
+});
+
+// A process that holds a write lease on `file` until its input ends: whoever opens the file
+// meanwhile waits in open() (at most the kernel's lease-break time), and the holder prints
+// "opened" when that happens.
+function holdLease(file) {
+  const program = `
+import fcntl, os, signal, sys
+fd = os.open(sys.argv[1], os.O_RDONLY)
+signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGIO])
+fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_WRLCK)
+print("leased", flush=True)
+signal.sigwait([signal.SIGIO])
+print("opened", flush=True)
+sys.stdin.read()
+`;
+  const holder = track(spawn("python3", ["-c", program, file]));
+  let output = "";
+  holder.stdout.on("data", (d) => (output += d));
+  holder.stderr.on("data", (d) => (output += d));
+  holder.on("error", (e) => (output += e));
+  // Waits until the lease is gone, before the caller goes on to spawnSync and its event loop stands still.
+  const release = async () => {
+    holder.stdin.end();
+    await once(holder, "exit");
+  };
+  return { output: () => output, release };
+}
+
+test("an install stopped during its copy leaves no partial tree, ends by the signal and frees the lock", async () => {
+  // Ctrl+C and a closed terminal signal the install's whole process group, `kill` the script alone.
+  const cases = [
+    { signal: "SIGINT", group: true },
+    { signal: "SIGTERM", group: false },
+    { signal: "SIGHUP", group: true },
+  ];
+  for (const { signal, group } of cases) {
+    const user = makeUser();
+    install(makePackage("1.0.0"), user);
+    const before = trees(user);
+    const pkg = makePackage("1.0.1");
+    const lease = holdLease(join(pkg, "ambrin"));
+    await waitFor(`${signal}: the lease was not taken`, () => lease.output().includes("leased"));
+
+    const run = startInstall(pkg, user, { detached: group });
+    await waitFor(`${signal}: the copy did not reach the leased file`, () => lease.output().includes("opened"));
+    const partial = trees(user).filter((tree) => !before.includes(tree));
+    assert.equal(partial.length, 1, `${signal}: ${trees(user)}`);
+    assert.ok(!complete(user, partial[0]), `${signal}: the copy is under way`);
+    process.kill(group ? -run.child.pid : run.child.pid, signal);
+    const ended = await run.exited;
+    await lease.release();
+    assert.deepEqual([ended.code, ended.signal], [null, signal], `${signal}: ${ended.output}`);
+    assert.deepEqual(trees(user), before, signal);
+    assert.ok(complete(user, currentTree(user)), signal);
+
+    const output = install(pkg, user);
+    assert.doesNotMatch(output, /Waiting/, signal);
+    assert.equal(readFileSync(join(user.root, "current", "version"), "utf8"), "1.0.1\n", signal);
+    assert.deepEqual(trees(user), [...before, currentTree(user)].sort(), signal);
   }
 });
 
