@@ -31,17 +31,85 @@ version() {
   cat "$1/version" 2>/dev/null || true
 }
 
+# Versions are ordered as the program's updater orders them (semantic versioning).
+
+# Whether identifier $1 ranks below identifier $2: numbers by value (they have no leading
+# zeros, so the longer is the larger), a number below a name, names in ASCII order.
+identifier_below() {
+  case $1 in *[!0-9]*) first=name ;; *) first=number ;; esac
+  case $2 in *[!0-9]*) second=name ;; *) second=number ;; esac
+  if [ "$first" != "$second" ]; then
+    [ "$first" = number ]
+  elif [ "$first" = number ] && [ ${#1} -ne ${#2} ]; then
+    [ ${#1} -lt ${#2} ]
+  else
+    printf '%s\n%s\n' "$1" "$2" | LC_ALL=C sort -c 2>/dev/null
+  fi
+}
+
+# Whether the dot-separated identifiers $1 rank below those of $2: the first that differ
+# decide; when one list begins the other, the shorter ranks below.
+identifiers_below() {
+  set -- "$1." "$2."
+  while [ -n "$1" ] && [ -n "$2" ] && [ "${1%%.*}" = "${2%%.*}" ]; do
+    set -- "${1#*.}" "${2#*.}"
+  done
+  if [ -n "$1" ] && [ -n "$2" ]; then
+    identifier_below "${1%%.*}" "${2%%.*}"
+  else
+    [ -n "$2" ]
+  fi
+}
+
+# Whether version $1 ranks below version $2. A leading "v" and build metadata ("+...") do not
+# count; the release numbers decide first, a release ranks above its pre-releases ("-..."),
+# and pre-releases of one release go by their identifiers.
+version_below() {
+  set -- "${1#v}" "${2#v}"
+  set -- "${1%%+*}" "${2%%+*}"
+  if [ "${1%%-*}" != "${2%%-*}" ]; then
+    identifiers_below "${1%%-*}" "${2%%-*}"
+  elif [ "$1" = "${1%%-*}" ]; then
+    false
+  elif [ "$2" = "${2%%-*}" ]; then
+    true
+  else
+    identifiers_below "${1#*-}" "${2#*-}"
+  fi
+}
+
 tree=$(mktemp -d "$releases/tree.XXXXXX")
-trap 'rm -rf "$tree"' EXIT
-cp -a "$here/." "$tree/"
+copy=
+# An install that fails or is stopped leaves no partial tree behind; once current names the
+# tree, it stays. The copy runs in the background, so that a signal is taken at once rather
+# than when the copy is done; the install then still ends by that signal (which frees the lock).
+discard() {
+  if [ -n "$copy" ]; then
+    kill "$copy" 2>/dev/null || true
+    wait "$copy" || true
+  fi
+  [ "$(readlink "$root/current" 2>/dev/null)" = "releases/${tree##*/}" ] || rm -rf "$tree"
+}
+stopped() {
+  discard
+  trap - "$1" EXIT
+  kill -s "$1" $$
+}
+trap discard EXIT
+for signal in HUP INT TERM; do
+  trap "stopped $signal" "$signal"
+done
+cp -a "$here/." "$tree/" &
+copy=$!
+wait "$copy"
+copy=
 chmod 755 "$tree"
 
 previous=$(readlink "$root/current" 2>/dev/null || true)
 new_version=$(version "$tree")
 old_version=$(version "$root/$previous")
 if [ -n "$previous" ] && [ -n "$new_version" ] && [ -n "$old_version" ] &&
-  [ "$new_version" != "$old_version" ] &&
-  [ "$(printf '%s\n%s\n' "$new_version" "$old_version" | sort -V | tail -n 1)" = "$old_version" ]; then
+  version_below "$new_version" "$old_version"; then
   echo "Ambrin $old_version is installed; installing the older version $new_version in its place."
 fi
 
@@ -51,7 +119,6 @@ rm -f "$root/current.new"
 ln -s "releases/${tree##*/}" "$root/current.new"
 mv -T "$root/current.new" "$root/current"
 sync "$root"
-trap - EXIT
 
 # Trees go unless the link names them now or named them before, or a running process (the
 # program, a gateway a client started) executes from them; so do partial trees of installs

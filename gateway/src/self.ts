@@ -5,7 +5,8 @@
 // lists in, grow them with every list change and announce each change to itself again.
 // The items it lists carry the marks of every gateway that they passed, its own last: a server
 // whose lists hold an item with this gateway's mark reaches it again, through whatever forwarder
-// or other gateway hides the handshake, and is refused as well.
+// or other gateway hides the handshake, and is refused as well. Whichever of these notices the
+// loop, it is reported in the same words.
 
 const KEY = "ambrin-gateway";
 // It need only differ from every other gateway's: no secret, so the crypto module (a good part of
@@ -15,12 +16,25 @@ const MARK = `${process.pid}.${Date.now().toString(36)}.${Math.random().toString
 // Goes into the `experimental` capabilities.
 export const selfCapability: Record<string, object> = { [KEY]: { instance: MARK } };
 
-export const LEADS_BACK = "the address leads back to this gateway itself";
+export const REFUSED = "refused: the address leads back to this gateway itself";
+
+export class LeadsBack extends Error {
+  constructor() {
+    super(REFUSED);
+  }
+}
+
+const hasMark = (holder: Record<string, unknown> | undefined): boolean =>
+  (holder?.[KEY] as { instance?: unknown } | undefined)?.instance === MARK;
 
 export function isSelf(capabilities: unknown): boolean {
-  const experimental = (capabilities as { experimental?: Record<string, unknown> } | undefined)?.experimental;
-  const own = experimental?.[KEY] as { instance?: unknown } | undefined;
-  return own?.instance === MARK;
+  return hasMark((capabilities as { experimental?: Record<string, unknown> } | undefined)?.experimental);
+}
+
+// The error that answers this gateway's own handshake carries the mark in its `data`, so that the
+// entry that sent it tells this refusal from any other failure to start.
+export function isRefusal(error: unknown): boolean {
+  return hasMark((error as { data?: Record<string, unknown> } | null | undefined)?.data);
 }
 
 const VIA = "ambrin-gateway/via";

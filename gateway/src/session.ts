@@ -17,7 +17,7 @@ import { SETTLE_WAIT_MS, type Gateway, type ListKind } from "./gateway.js";
 import { INVALID_REQUEST, isRequestId, type RequestId } from "./jsonrpc.js";
 import type { Params, Relay } from "./relay.js";
 import { errorText, log } from "./log.js";
-import { LEADS_BACK, isSelf, selfCapability } from "./self.js";
+import { REFUSED, isSelf, selfCapability } from "./self.js";
 import { VERSION } from "./version.js";
 
 function createServer(gateway: Gateway): Server {
@@ -138,13 +138,13 @@ function relayToolCalls(transport: Transport, gateway: Gateway): () => void {
   };
 }
 
-// The handshake of this gateway's own connection to itself is answered with an error, which its
-// server entry reports.
+// The handshake of this gateway's own connection to itself is answered with an error that carries
+// its mark, which its server entry reports as the refusal it is.
 function refuseSelf(transport: Transport): void {
   const deliver = transport.onmessage;
   transport.onmessage = (message, extra) => {
     if ("id" in message && "method" in message && message.method === "initialize" && isSelf(message.params?.capabilities)) {
-      const error = { code: INVALID_REQUEST, message: `Refused: ${LEADS_BACK}` };
+      const error = { code: INVALID_REQUEST, message: REFUSED, data: selfCapability };
       void transport.send({ jsonrpc: "2.0", id: message.id, error }).catch(() => undefined);
       return;
     }

@@ -9,7 +9,7 @@ import { errorText, log } from "./log.js";
 import { emptyLists, type Lists } from "./merged-lists.js";
 import { clientLibrary, type ClientLibrary } from "./protocol-library.js";
 import { Relay } from "./relay.js";
-import { LEADS_BACK, cameBack, isSelf, selfCapability } from "./self.js";
+import { LeadsBack, cameBack, isRefusal, isSelf, selfCapability } from "./self.js";
 import { VERSION } from "./version.js";
 
 export type Status = "connecting" | "running" | "error";
@@ -33,13 +33,6 @@ async function listAll<T>(page: (cursor?: string) => Promise<Page<T>>): Promise<
     cursor = result.nextCursor;
   }
   return all;
-}
-
-// The server's lists hold items that this gateway listed: it reaches this gateway again.
-class LeadsBack extends Error {
-  constructor() {
-    super(`its lists hold this gateway's own items: ${LEADS_BACK}`);
-  }
 }
 
 interface Connection {
@@ -81,13 +74,15 @@ export class Upstream {
       this.relay = new Relay(transport);
       this.watchLists(lib, client);
       await this.refreshAll();
+      // A list change meanwhile may have shown this gateway's own items.
+      if (this.status === "error") return;
       if (this.lostWhileStarting) throw new Error("connection closed");
       this.status = "running";
       const info = client.getServerVersion();
       log("info", `[${this.id}] running${info ? ` (${info.name} ${info.version})` : ""}`);
       this.onChange(this);
     } catch (e) {
-      this.fail(`failed to start: ${errorText(e)}`);
+      this.fail(e instanceof LeadsBack ? e.message : `failed to start: ${errorText(e)}`);
       await this.client?.close().catch(() => undefined);
     }
   }
@@ -114,10 +109,14 @@ export class Upstream {
     // rejects, which start() reports.
     this.client = client;
     this.lostWhileStarting = false;
-    await client.connect(transport, { timeout: INITIALIZE_TIMEOUT_MS });
+    try {
+      await client.connect(transport, { timeout: INITIALIZE_TIMEOUT_MS });
+    } catch (e) {
+      throw isRefusal(e) ? new LeadsBack() : e;
+    }
     if (isSelf(client.getServerCapabilities())) {
       await client.close().catch(() => undefined);
-      throw new Error(LEADS_BACK);
+      throw new LeadsBack();
     }
     return { client, transport };
   }
@@ -146,6 +145,7 @@ export class Upstream {
       log("info", `[${this.id}] connected to ${entry.url.href} over Streamable HTTP`);
       return c;
     } catch (e) {
+      if (e instanceof LeadsBack) throw e;
       log("info", `[${this.id}] Streamable HTTP failed (${errorText(e)}), trying SSE`);
       const failed = this.client;
       this.client = undefined;
@@ -170,7 +170,7 @@ export class Upstream {
         .then(() => this.onChange(this))
         .catch((e: unknown) => {
           if (!(e instanceof LeadsBack)) return log("warn", `[${this.id}] list refresh failed: ${errorText(e)}`);
-          this.fail(errorText(e));
+          this.fail(e.message);
           void client.close().catch(() => undefined);
         });
     };
@@ -226,6 +226,7 @@ export class Upstream {
       ]);
       update = { resources, templates };
     }
+    // Items that this gateway listed: the server reaches this gateway again.
     if (Object.values(update).some((items) => items.some(cameBack))) throw new LeadsBack();
     // Lists that arrive after the server failed must not bring its items back.
     if (this.status !== "error") this.lists = { ...this.lists, ...update };

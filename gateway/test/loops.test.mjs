@@ -85,8 +85,16 @@ test("an entry that leads back to the gateway itself, under any address, is refu
     };
     const status = await waitFor(settled, { timeoutMs: 30_000 });
     assert.deepEqual(status, { alpha: "running", ...Object.fromEntries(Object.keys(loops).map((id) => [id, "error"])), other: "running" });
+    // One wording, whichever side or step noticed the loop: the handshake's mark on either side, or
+    // the items of the lists as they were read at the start or after a list change.
+    const errorLines = (id) =>
+      gw
+        .stderr()
+        .split("\n")
+        .filter((line) => line.includes(` ERROR [${id}] `))
+        .map((line) => line.slice(line.indexOf(" ERROR ") + 1));
     for (const id of Object.keys(loops)) {
-      assert.match(gw.stderr(), new RegExp(`ERROR \\[${id}\\] failed to start: .*the address leads back to this gateway itself`), id);
+      assert.deepEqual(errorLines(id), [`ERROR [${id}] refused: the address leads back to this gateway itself`], id);
     }
     // Its own server's tools, and those of the other gateway (a fixture with the same tools under
     // another name), the clashing one renamed.

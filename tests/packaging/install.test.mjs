@@ -72,13 +72,15 @@ function argv(pkg, command = []) {
   return [program, args];
 }
 
-function startInstall(pkg, user) {
-  const child = track(spawn(...argv(pkg), { env: user.env, cwd: user.home }));
+// With `detached`, the install leads a process group of its own, as a command started from a
+// terminal does.
+function startInstall(pkg, user, { detached = false } = {}) {
+  const child = track(spawn(...argv(pkg), { env: user.env, cwd: user.home, detached }));
   let output = "";
   child.stdout.on("data", (d) => (output += d));
   child.stderr.on("data", (d) => (output += d));
   // "close": the output has been read to its end.
-  const exited = once(child, "close").then(([code]) => ({ code, output }));
+  const exited = once(child, "close").then(([code, signal]) => ({ code, signal, output }));
   return { child, exited, output: () => output };
 }
 
@@ -197,22 +199,110 @@ test("the new tree is synced to the disk before current names it", () => {
   assert.ok(switched > synced, `current was switched before the sync:\n${calls.join("\n")}`);
 });
 
-test("installing an older version over a newer one says so", () => {
-  const cases = [
-    { installed: "0.5.2", next: "0.5.1", warns: true },
-    { installed: "0.5.10", next: "0.5.9", warns: true },
-    { installed: "1.0.0", next: "0.9.9", warns: true },
-    { installed: "0.5.9", next: "0.5.10", warns: false },
-    { installed: "0.5.1", next: "0.5.1", warns: false },
-    { installed: "0.5.1", next: "0.6.0", warns: false },
+test("installing an older version over a newer one says so, in the order of the program's updater", () => {
+  // Each ranks below the next.
+  const chain = ["1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0"];
+  const below = [
+    ...chain.slice(1).map((higher, i) => [chain[i], higher]),
+    ["0.5.1", "0.5.2"],
+    ["0.5.9", "0.5.10"],
+    ["0.5.1", "0.6.0"],
+    ["0.6.0-rc.1", "0.6.0"],
+    ["0.6.0-rc.2", "0.6.0-rc.10"],
+    ["0.9.9", "0.10.0"],
+    ["0.9.9", "1.0.0"],
+    ["0.10.0", "1.0.0-alpha"],
+    ["1.0.0-beta.2", "1.0.0-beta-2"],
+    ["v0.9.0", "0.10.0"],
+    ["1.0.0+build.9", "1.0.1"],
   ];
-  for (const { installed, next, warns } of cases) {
-    const user = makeUser();
-    install(makePackage(installed), user);
+  // Ranked the same: a leading "v" and build metadata do not count.
+  const same = [
+    ["0.5.1", "0.5.1"],
+    ["1.0.0", "v1.0.0"],
+    ["1.0.0+build.1", "1.0.0+build.2"],
+    ["1.0.0-rc.1", "1.0.0-rc.1+build.1"],
+  ];
+  const warning = (installed, next) => `Ambrin ${installed} is installed; installing the older version ${next} in its place.`;
+  const check = (user, installed, next, warns) => {
     const output = install(makePackage(next), user);
-    const warning = `Ambrin ${installed} is installed; installing the older version ${next} in its place.`;
-    assert.equal(output.includes(warning), warns, `${installed} then ${next}:\n${output}`);
+    const what = `${installed} then ${next}:\n${output}`;
+    if (warns) assert.ok(output.includes(warning(installed, next)), what);
+    else assert.doesNotMatch(output, /older version/, what);
     assert.equal(readFileSync(join(user.root, "current", "version"), "utf8"), `${next}\n`);
+  };
+  for (const [lower, higher] of below) {
+    const user = makeUser();
+    install(makePackage(higher), user);
+    check(user, higher, lower, true);
+    check(user, lower, higher, false);
+  }
+  for (const [one, other] of same) {
+    const user = makeUser();
+    install(makePackage(one), user);
+    check(user, one, other, false);
+    check(user, other, one, false);
+  }
+});
+
+// A process that holds a write lease on `file` until its input ends: whoever opens the file
+// meanwhile waits in open() (at most the kernel's lease-break time), and the holder prints
+// "opened" when that happens.
+function holdLease(file) {
+  const program = `
+import fcntl, os, signal, sys
+fd = os.open(sys.argv[1], os.O_RDONLY)
+signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGIO])
+fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_WRLCK)
+print("leased", flush=True)
+signal.sigwait([signal.SIGIO])
+print("opened", flush=True)
+sys.stdin.read()
+`;
+  const holder = track(spawn("python3", ["-c", program, file]));
+  let output = "";
+  holder.stdout.on("data", (d) => (output += d));
+  holder.stderr.on("data", (d) => (output += d));
+  holder.on("error", (e) => (output += e));
+  // Waits until the lease is gone, before the caller goes on to spawnSync and its event loop stands still.
+  const release = async () => {
+    holder.stdin.end();
+    await once(holder, "exit");
+  };
+  return { output: () => output, release };
+}
+
+test("an install stopped during its copy leaves no partial tree, ends by the signal and frees the lock", async () => {
+  // Ctrl+C and a closed terminal signal the install's whole process group, `kill` the script alone.
+  const cases = [
+    { signal: "SIGINT", group: true },
+    { signal: "SIGTERM", group: false },
+    { signal: "SIGHUP", group: true },
+  ];
+  for (const { signal, group } of cases) {
+    const user = makeUser();
+    install(makePackage("1.0.0"), user);
+    const before = trees(user);
+    const pkg = makePackage("1.0.1");
+    const lease = holdLease(join(pkg, "ambrin"));
+    await waitFor(`${signal}: the lease was not taken`, () => lease.output().includes("leased"));
+
+    const run = startInstall(pkg, user, { detached: group });
+    await waitFor(`${signal}: the copy did not reach the leased file`, () => lease.output().includes("opened"));
+    const partial = trees(user).filter((tree) => !before.includes(tree));
+    assert.equal(partial.length, 1, `${signal}: ${trees(user)}`);
+    assert.ok(!complete(user, partial[0]), `${signal}: the copy is under way`);
+    process.kill(group ? -run.child.pid : run.child.pid, signal);
+    const ended = await run.exited;
+    await lease.release();
+    assert.deepEqual([ended.code, ended.signal], [null, signal], `${signal}: ${ended.output}`);
+    assert.deepEqual(trees(user), before, signal);
+    assert.ok(complete(user, currentTree(user)), signal);
+
+    const output = install(pkg, user);
+    assert.doesNotMatch(output, /Waiting/, signal);
+    assert.equal(readFileSync(join(user.root, "current", "version"), "utf8"), "1.0.1\n", signal);
+    assert.deepEqual(trees(user), [...before, currentTree(user)].sort(), signal);
   }
 });
 
