@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libarchive-dev
   librsvg2-bin desktop-file-utils openssl
-  xvfb xauth webkit2gtk-driver strace
+  xvfb xauth webkit2gtk-driver strace python3
   nodejs npm
 )
 
