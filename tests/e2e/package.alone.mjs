@@ -243,6 +243,16 @@ function startClient(entry) {
       return Promise.race([answer, failed]);
     },
     notify: (method) => send({ method }),
+    // The handshake; the gateway must answer with its server's information.
+    async initialize() {
+      const initialized = await this.request("initialize", {
+        protocolVersion: "2025-03-26",
+        capabilities: {},
+        clientInfo: { name: "client", version: "1" },
+      });
+      assert.ok(initialized.result?.serverInfo, JSON.stringify(initialized));
+      this.notify("notifications/initialized");
+    },
     // Standard input closing ends the gateway and the servers it started.
     async close() {
       child.stdin.end();
@@ -277,13 +287,7 @@ test("a client's entry names the program through current and still starts the ga
   // wrote through current too.
   const gateway = startClient(entry);
   try {
-    const initialized = await gateway.request("initialize", {
-      protocolVersion: "2025-03-26",
-      capabilities: {},
-      clientInfo: { name: "client", version: "1" },
-    });
-    assert.ok(initialized.result?.serverInfo, JSON.stringify(initialized));
-    gateway.notify("notifications/initialized");
+    await gateway.initialize();
     const config = readFileSync(entry.args[1], "utf8");
     assert.ok(!config.includes("/releases/"), config);
     let tools;
@@ -335,12 +339,7 @@ test("a client connected before a release with another Node.js starts the gatewa
 
   const gateway = startClient(entry);
   try {
-    const initialized = await gateway.request("initialize", {
-      protocolVersion: "2025-03-26",
-      capabilities: {},
-      clientInfo: { name: "client", version: "1" },
-    });
-    assert.ok(initialized.result?.serverInfo, JSON.stringify(initialized));
+    await gateway.initialize();
   } finally {
     await gateway.close();
   }
