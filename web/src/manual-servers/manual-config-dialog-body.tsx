@@ -1,4 +1,4 @@
-import { lazy, Suspense, useEffect, useRef, useState, type MouseEvent } from "react";
+import { Suspense, useEffect, useRef, useState, type MouseEvent } from "react";
 import {
   AlertDialog,
   AlertDialogAction,
@@ -7,6 +7,7 @@ import {
   AlertDialogDescription,
   AlertDialogTitle,
 } from "../components/ui/alert-dialog";
+import { laterComponent } from "../components/ui/later-component";
 import { laterModules } from "../shell/later-modules";
 import { addManualServer, NO_SERVER, saveManualServer, type ManualServerDocument } from "../data/manual-servers";
 import { ErrorNote } from "./error-note";
@@ -15,7 +16,7 @@ import { checkManualConfig } from "./manual-config-schema";
 import { firstPastedName } from "./pasted-names";
 
 // The code editor is large; it loads when a dialog first opens.
-const JsonEditor = lazy(() => laterModules.jsonEditor().then((module) => ({ default: module.JsonEditor })));
+const JsonEditor = laterComponent(laterModules.jsonEditor, (module) => module.JsonEditor);
 
 const EXAMPLE = JSON.stringify({ mcpServers: { fetch: { command: "uvx", args: ["mcp-server-fetch"] } } }, null, 2);
 

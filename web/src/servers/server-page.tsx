@@ -18,7 +18,7 @@ import { clearSettingError, settingDefaults, type SettingErrors, type SettingVal
 import { useInstallFlow } from "./use-install-flow";
 import { useServerStatus } from "./use-server-status";
 
-const InstallDialog = lazyDialog(() => laterModules.installDialog().then((module) => module.InstallDialog));
+const InstallDialog = lazyDialog(laterModules.installDialog, (module) => module.InstallDialog);
 // The settings check and its schema library load with the first submission.
 const settingsChecker = () => laterModules.settingsCheck().then((module) => module.checkSettings);
 

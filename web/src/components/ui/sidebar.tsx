@@ -14,7 +14,7 @@ export const SIDEBAR_COOKIE_NAME = "sidebar_state";
 export const SIDEBAR_COOKIE_MAX_AGE = 604800;
 const SIDEBAR_KEYBOARD_SHORTCUT = "b";
 
-const SidebarSheet = lazyDialog(() => laterModules.sidebarSheet().then((module) => module.SidebarSheet));
+const SidebarSheet = lazyDialog(laterModules.sidebarSheet, (module) => module.SidebarSheet);
 
 interface SidebarState {
   open: boolean;

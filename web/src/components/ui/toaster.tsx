@@ -1,4 +1,5 @@
-import { lazy, Suspense, useSyncExternalStore } from "react";
+import { Suspense, useSyncExternalStore } from "react";
+import { laterComponent } from "./later-component";
 import { laterModules } from "../../shell/later-modules";
 
 // The toast library loads with the first toast; until then the toast area is empty.
@@ -26,11 +27,9 @@ export const toast = {
   error: (text: string) => show("error", text),
 };
 
-const ToastArea = lazy(() =>
-  library().then(({ Toaster: Sonner }) => ({
-    default: () => <Sonner position="top-right" visibleToasts={3} duration={4000} theme="system" />,
-  })),
-);
+const ToastArea = laterComponent(library, ({ Toaster: Sonner }) => function ToastArea() {
+  return <Sonner position="top-right" visibleToasts={3} duration={4000} theme="system" />;
+});
 
 // Toast area at the top right: at most three visible, four seconds each.
 export function Toaster() {
