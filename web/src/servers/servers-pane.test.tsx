@@ -89,9 +89,13 @@ describe("server list", () => {
 
     it("shows a search's first results after the list was scrolled to its end", async () => {
       const user = userEvent.setup();
-      await openAvailable();
+      renderRoute(`/servers/${GIT.id}`);
+      await screen.findByRole("heading", { name: GIT.name });
+      // The list first brings the open server's row into view; that must not come after the
+      // scroll below.
+      await waitFor(() => expect(list().scrollTop).toBeGreaterThan(0));
       act(() => list().scrollTo({ top: list().scrollHeight }));
-      expect(list().scrollTop).toBeGreaterThan(0);
+      expect(list().scrollTop).toBe(list().scrollHeight - list().clientHeight);
 
       await user.type(screen.getByPlaceholderText("Search"), "anthropic");
       await waitFor(() => expect(list().scrollTop).toBe(0));
